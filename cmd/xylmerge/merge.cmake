@@ -1,0 +1,1 @@
+# merge units and the xylmerge program

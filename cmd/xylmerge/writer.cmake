@@ -1,0 +1,1 @@
+# writer library: filled in with the writer units
