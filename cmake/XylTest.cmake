@@ -12,7 +12,10 @@ function(xyl_add_gtest name)
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${T_LABELS}"
-               ENVIRONMENT "XYL_SOURCE_DIR=${PROJECT_SOURCE_DIR};XYL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+               # One variable per property: a list value would be split
+               # into separate properties by the discovery step.
+               ENVIRONMENT "XYL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               ENVIRONMENT_MODIFICATION "XYL_BINARY_DIR=set:${PROJECT_BINARY_DIR}")
 endfunction()
 
 # xyl_add_fuzzer(NAME SOURCES src... [LIBS lib...]): a libFuzzer target,

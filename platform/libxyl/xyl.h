@@ -69,6 +69,8 @@ xyl_handle_t xyl_get_slot_indexed(xyl_handle_t h, int i);
 int xyl_get_slot_index(xyl_handle_t h, const char *name);
 int xyl_get_slot_count(xyl_handle_t h);
 const char *xyl_get_slot_name(xyl_handle_t h, int i);
+/* Byte offset of slot i inside the record, -1 when there is no slot i. */
+int xyl_get_slot_offset(xyl_handle_t h, int i);
 
 int xyl_get_element_count(xyl_handle_t array);
 xyl_handle_t xyl_get_element(xyl_handle_t array, int i);

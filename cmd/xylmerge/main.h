@@ -1,0 +1,49 @@
+// The xylmerge command: settings of the run, the command line, the trace
+// list file, the fatal reporter and file removal.
+#ifndef XYLMERGE_MAIN_H
+#define XYLMERGE_MAIN_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+extern const char *g_cmdname;          // argv[0]
+extern const char *g_outfilename;      // -o
+extern const char *g_ksyms_file_name;  // -k, or null
+extern int g_print;                    // -p
+extern int g_verbose;                  // -v / -s
+extern const char *g_clockfilename;    // from the list file, or null
+extern const char *g_malloc_err_str;   // catalogue text of the out-of-memory message
+
+// A trace list file as read: entry i is "host:path" of rank i.
+struct tracelist {
+    std::vector<std::string> entries;  // by rank
+    std::vector<std::string> hosts;    // in line order
+    std::string clockfile;             // empty: none
+    int count = 0;                     // the count line's number
+    bool counted = false;              // the count line was read
+};
+
+// Parses a trace list file image. 0 on success. Otherwise -1 with the
+// message to print on standard error (ending in a newline) in err; the
+// count stays when its line was read, the entries are dropped.
+int parse_tracefile_list(const char *data, size_t size, const char *path,
+                         tracelist &out, std::string &err);
+
+// Reads the trace list file at path; prints "Processing %d files...".
+// A file that cannot be read or is not a valid list file: its message on
+// standard error and exit status 1.
+std::vector<std::string> get_tracefile_list(const char *path, int *n);
+
+// Parses the options into the settings; yields the trace list.
+std::vector<std::string> scanargs(int argc, char **argv, int *n);
+
+[[noreturn]] void usage(const char *reason);
+[[noreturn]] void fail(int errno_flag, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Removes the file at path when it exists, with /bin/rm and no command
+// interpreter; a missing file or a null path does nothing.
+void delete_file(const char *path);
+
+#endif

@@ -1,0 +1,979 @@
+// Output of the merged trace.
+//
+// generate_output_file writes the merge tables as one merged XYL file: in
+// the tag pass the attributes string, the merge-information record and every
+// tag record, then the directory; in the data pass every event in time
+// order, each followed by the schedule record it needs when the previous one
+// of its thread cannot serve, and by the records of its values. The file is
+// written under a temporary name in the output's folder and renamed over the
+// -o path once it is complete and on disk.
+//
+// With -p the dump follows: probes, threads and one line per event, printed
+// from the merge tables and the input records.
+#include "print.h"
+
+#include <fcntl.h>
+#include <libintl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ksyms.h"
+#include "main.h"
+#include "scan.h"
+
+// Tags made for the merged file.
+static tag_t *s_time_delta_tag;
+static tag_t *s_vid_tag;
+static tag_t *s_k_sched_tag;
+static tag_t *s_u_sched_tag;
+static tag_t *s_trace_attrs_tag;
+static tag_t *s_merge_info_tag;
+
+// Slots of a schedule tag that get values, by name; null when absent.
+struct sched_layout {
+    tag_t *tag;
+    tag_slot *tid, *lwpid, *pid, *time_base, *cpuid, *vid;
+};
+static sched_layout s_k_sched, s_u_sched;
+
+// What the last schedule record of a thread said beyond its vid and time
+// base (kept in thread_rec): a record is reused only while these match too,
+// so that no event shows another LWP or CPU than its own.
+struct sched_extra {
+    int32_t lwpid;
+    int32_t cpu;
+};
+static std::vector<sched_extra> s_sched_extra;  // by thread index
+
+// For events of one input probe type written with one output tag: the input
+// slot index of each tag slot from the third on (-1: the input lacks it).
+struct slot_map {
+    xyl_handle_t input_type;
+    const tag_t *out_tag;
+    std::vector<int> input_index;
+};
+struct slot_map_key {
+    xyl_handle_t input_type;
+    const tag_t *out_tag;
+    bool operator==(const slot_map_key &o) const
+    {
+        return input_type == o.input_type && out_tag == o.out_tag;
+    }
+};
+struct slot_map_hash {
+    size_t operator()(const slot_map_key &k) const
+    {
+        return std::hash<xyl_handle_t>()(k.input_type) ^
+               (std::hash<const void *>()(k.out_tag) * 0x9e3779b97f4a7c15ull);
+    }
+};
+static std::vector<slot_map> s_slot_maps;
+static std::unordered_map<slot_map_key, size_t, slot_map_hash> s_slot_map_index;
+
+// The output being written: the temporary file and the path it becomes.
+static std::string s_tmp_path;  // "" when there is none to remove
+static std::string s_final_path;
+static int s_out_fd = -1;
+
+// Dump state.
+static int64_t s_base_time;
+static int64_t s_last_time;
+
+static void s_discard_output();
+static void s_writer_failed(const char *message);
+static void s_open_output();
+static void s_finish_output();
+static void s_output_failed(const char *what);
+static tag_t *s_output_tag_of(xyl_handle_t type, const char *what);
+static tag_t *s_sched_copy(xyl_handle_t type);
+static sched_layout s_layout_of(tag_t *tag);
+static void s_set_integer(xylw_t *writer, xylw_rec_t *rec, const tag_slot *slot, int64_t v);
+static int32_t s_input_cpu(const event_rec *event);
+static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_tag);
+static void s_copy_slot(xylw_t *writer, xylw_rec_t *rec, const tag_slot &slot,
+                        const event_rec *event, int input_index);
+static sched_extra &s_extra_of(const thread_rec *thread);
+static xyl_handle_t s_input_slot(const event_rec *event, const slot_rec &field);
+static void s_print_fail(const char *reason);
+static char *s_put_int(char *p, int width, int64_t v);
+static char *s_put_uint(char *p, int width, uint64_t v);
+static char *s_put_hex_left(char *p, int width, uint32_t v);
+static char *s_put_str(char *p, const char *s);
+
+static const value_printer s_stdout_printer = {stdout, s_print_fail};
+
+// ===========================================================================
+// Merged-file generation
+// ===========================================================================
+
+void print_merged_output()
+{
+    generate_output_file();
+    if (g_print) {
+        printf("\nPROBES:\n");
+        walk_probe_table(print_probe, nullptr);
+        printf("THREADS:\n");
+        walk_thread_table(print_thread, nullptr);
+        printf("\nEVENTS:\n");
+        print_header();
+        print_events();
+        if (fflush(stdout) != 0 || ferror(stdout))
+            fail(1, "%s", gettext("error writing the dump to standard output"));
+    }
+}
+
+void remove_loaded_tracefiles()
+{
+    for (const std::string &path : g_loaded_tracefiles) {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+            unlink(path.c_str());
+    }
+    g_loaded_tracefiles.clear();
+}
+
+void generate_output_file()
+{
+    s_open_output();
+    xylw_set_fail_hook(s_writer_failed);
+
+    tag_boot();
+    gen_misc_tags();
+    walk_probe_table(gen_probe_tags, nullptr);
+
+    xylw_t *writer = xylw_create(s_out_fd, tagdir_peek(), tag_word(&g_file_header_tag),
+                                 tag_word(&g_block_header_tag));
+    put_merge_data(writer);
+    tag_put_tags(writer);
+    tag_put_dir(writer);
+
+    int n = get_table_size(TABLE_EVENTS);
+    if (g_verbose) {
+        printf("Writing %d events to output file...\n", n);
+        fflush(stdout);
+    }
+    s_sched_extra.assign((size_t)get_table_size(TABLE_THREADS), sched_extra{0, 0});
+    for (int i = 0; i < n; i++)
+        gen_event(get_event_by_index(i), writer);
+    xylw_close(writer);
+    xylw_free(writer);
+
+    s_finish_output();
+    xylw_set_fail_hook(nullptr);
+}
+
+void gen_misc_tags()
+{
+    if (!g_time_delta_type)
+        fail(0, "%s", gettext("internal error: no time_delta type"));
+    s_time_delta_tag = s_output_tag_of(g_time_delta_type, "time_delta");
+
+    s_vid_tag = init_derived_tag(tag_alloc(), "xyl_vid", &g_int32_tag);
+    tagdir_put(s_vid_tag);
+    tag_realize(s_vid_tag);
+
+    s_k_sched_tag = g_k_sched_type ? s_sched_copy(g_k_sched_type) : nullptr;
+    s_u_sched_tag = g_u_sched_type ? s_sched_copy(g_u_sched_type) : nullptr;
+    s_k_sched = s_layout_of(s_k_sched_tag);
+    s_u_sched = s_layout_of(s_u_sched_tag);
+
+    s_trace_attrs_tag = init_derived_tag(tag_alloc(), "xyl_trace_attrs", &g_string_tag);
+    tagdir_put(s_trace_attrs_tag);
+    tag_realize(s_trace_attrs_tag);
+
+    s_merge_info_tag = init_struct_tag(tag_alloc(), "xyl_merge_info");
+    tag_add_slot(s_merge_info_tag, &g_uint32_tag, "total_probes");
+    tag_add_slot(s_merge_info_tag, &g_uint32_tag, "total_threads");
+    tag_add_slot(s_merge_info_tag, &g_uint32_tag, "total_events");
+    tagdir_put(s_merge_info_tag);
+    tag_realize(s_merge_info_tag);
+}
+
+bool is_output_probe(const probe_rec *probe)
+{
+    return probe->name.has_value() && !probe->replaced_by;
+}
+
+int gen_probe_tags(probe_rec *probe, void *)
+{
+    if (!is_output_probe(probe))
+        return 0;
+    tag_t *t;
+    if (probe->type_record) {
+        t = tag_copy_type(probe->type_record);
+        if (!t)
+            fail(0, gettext("cannot write probe %s to %s: %s"), probe->name->c_str(),
+                 g_outfilename, xylw_error());
+    } else {
+        t = init_probe_tag(tag_alloc(), probe->name->c_str(), probe->attributes);
+        tagdir_put(t);
+        tag_add_slot(t, s_time_delta_tag, "time_delta");
+        for (const slot_rec &s : probe->slots)
+            tag_add_slot(t, s_output_tag_of(s.type, s.name.c_str()), s.name.c_str());
+    }
+    tag_realize(t);
+    if (t->tag_size > MAXALLOC)
+        fail(0, gettext("cannot write probe %s to %s: its events of %u bytes exceed the "
+                        "record limit of %u bytes"),
+             probe->name->c_str(), g_outfilename, t->tag_size, MAXALLOC);
+    probe->output_tag = t;
+    return 0;
+}
+
+int count_probes(probe_rec *probe, void *counter)
+{
+    if (is_output_probe(probe))
+        ++*(int *)counter;
+    return 0;
+}
+
+int32_t merge_time_now()
+{
+    return (int32_t)time(nullptr);
+}
+
+void put_merge_data(xylw_t *writer)
+{
+    char attrs[64];
+    snprintf(attrs, sizeof attrs, "merge; merge_time %d", (int)merge_time_now());
+    xyl_put_string(writer, s_trace_attrs_tag, attrs, nullptr);
+
+    int probes = 0;
+    walk_probe_table(count_probes, &probes);
+    int threads = get_table_size(TABLE_THREADS);
+    for (int i = 0; i < get_table_size(TABLE_THREADS); i++)
+        if (get_thread_by_index(i)->vid > threads)
+            threads = get_thread_by_index(i)->vid;
+    int events = get_table_size(TABLE_EVENTS);
+
+    xylw_rec_t rec;
+    xylw_alloc(writer, s_merge_info_tag->tag_size, &rec);
+    xyl_set_ref32(&rec, 0, tag_word(s_merge_info_tag));
+    for (size_t i = 1; i < s_merge_info_tag->slots.size(); i++) {
+        const tag_slot &s = s_merge_info_tag->slots[i];
+        uint32_t v = 0;
+        if (strcmp(s.name, "total_probes") == 0)
+            v = (uint32_t)probes;
+        else if (strcmp(s.name, "total_threads") == 0)
+            v = (uint32_t)threads;
+        else if (strcmp(s.name, "total_events") == 0)
+            v = (uint32_t)events;
+        xyl_set_scalar(writer, &rec, s.slot_off, s.slot_tag, &v);
+    }
+    xylw_commit(writer);
+}
+
+uint32_t event_tag_word(uint16_t tag_id, int32_t sched_offset)
+{
+    return ((uint32_t)(tag_id | 1) << 16) | ((uint32_t)sched_offset & 0xfffc) | 1;
+}
+
+void gen_event(event_rec *event, xylw_t *writer)
+{
+    probe_rec *p = event->probe->replaced_by ? event->probe->replaced_by : event->probe;
+    tag_t *t = p->output_tag;
+    assert(t && t->slots.size() >= 2 && t->slots[0].slot_tag == &g_probe_event_tag);
+
+    xylw_rec_t rec;
+    xylw_alloc(writer, t->tag_size, &rec);
+    uint32_t delta = 0;
+    int32_t sched_offset = get_sched_ptr(writer, event, &rec, &delta);
+    assert(sched_offset >= -32767 && sched_offset <= 32766 && (sched_offset & 3) == 0);
+    xyl_set_ref32(&rec, 0, event_tag_word(t->tag_id, sched_offset));
+    s_set_integer(writer, &rec, &t->slots[1], delta);
+
+    const slot_map &map = s_slot_map_for(event, t);
+    for (size_t i = 2; i < t->slots.size(); i++) {
+        const tag_slot &slot = t->slots[i];
+        if (event->filtered && i - 2 < p->slots.size()) {
+            const slot_rec &sr = p->slots[i - 2];
+            if (sr.source == -1 || sr.source == -2) {
+                const char *text = sr.source == -1 ? event->field1 : event->field2;
+                if (text)
+                    xyl_set_string(writer, &rec, slot.slot_off, slot.slot_tag, text);
+                continue;
+            }
+            if (sr.source == -3) {
+                if (event->stack_symbols)
+                    set_symbol_array(writer, &rec, slot.slot_off, slot.slot_tag,
+                                     event->stack_symbols);
+                continue;
+            }
+        }
+        s_copy_slot(writer, &rec, slot, event, map.input_index[i - 2]);
+    }
+    xylw_commit(writer);
+}
+
+int32_t get_sched_ptr(xylw_t *writer, event_rec *event, const xylw_rec_t *record,
+                      uint32_t *delta)
+{
+    thread_rec *t = event->thread;
+    sched_extra &extra = s_extra_of(t);
+    int32_t cpu = s_input_cpu(event);
+    if (t->last_sched_vid == event->vid && extra.lwpid == event->lwpid && extra.cpu == cpu) {
+        int64_t offset = (int64_t)t->last_sched_rec.r_off - (int64_t)record->r_off;
+        int64_t since = event->time - t->last_sched_time_base;
+        if (offset >= -32767 && offset <= 32766 && since >= 0 && since <= (int64_t)UINT32_MAX) {
+            *delta = (uint32_t)since;
+            return (int32_t)offset;
+        }
+    }
+    xylw_rec_t sched;
+    schedule_write(writer, event, &sched);
+    t->last_sched_vid = event->vid;
+    t->last_sched_rec = sched;
+    t->last_sched_time_base = event->time;
+    extra.lwpid = event->lwpid;
+    extra.cpu = cpu;
+    *delta = 0;
+    return (int32_t)((int64_t)sched.r_off - (int64_t)record->r_off);
+}
+
+void schedule_write(xylw_t *writer, event_rec *event, xylw_rec_t *record)
+{
+    const thread_rec *t = event->thread;
+    const sched_layout &l = t->kernel ? s_k_sched : s_u_sched;
+    if (!l.tag)
+        fail(0, "%s", gettext("internal error: no schedule type for a thread"));
+    xylw_alloc(writer, l.tag->tag_size, record);
+    xyl_set_ref32(record, 0, tag_word(l.tag));
+    s_set_integer(writer, record, l.tid, t->kernel ? t->ktid : t->tid);
+    s_set_integer(writer, record, l.lwpid, event->lwpid);
+    s_set_integer(writer, record, l.pid, t->pid);
+    s_set_integer(writer, record, l.time_base, event->time);
+    s_set_integer(writer, record, l.cpuid, s_input_cpu(event));
+    s_set_integer(writer, record, l.vid, event->vid);
+}
+
+void put_symbol_array(xylw_t *writer, tag_t *array_tag, pc_entry *const *symbols,
+                      xylw_rec_t *record)
+{
+    tag_t *base = tag_get_base(array_tag);
+    tag_t *element = base->base;
+    assert(element);
+    uint32_t width = tag_get_refsize(element);
+    int n = 0;
+    while (symbols[n])
+        n++;
+    if (n > STACK_SYMBOLS_MAX)
+        n = STACK_SYMBOLS_MAX;
+    uint32_t payload = xyl_alloc_array(writer, base, (uint32_t)n * width, record);
+    for (int i = 0; i < n; i++) {
+        const pc_entry *pc = symbols[i];
+        char text[96];
+        snprintf(text, sizeof text, "%.70s+0x%lx", pc->symbol ? pc->symbol->name.c_str() : "",
+                 (unsigned long)pc->offset);
+        xylw_rec_t str;
+        xyl_put_string(writer, element, text, &str);
+        xyl_set_ref(writer, record, payload + (uint32_t)i * width, &str);
+    }
+}
+
+void set_symbol_array(xylw_t *writer, xylw_rec_t *record, uint32_t slot_off,
+                      tag_t *array_tag, pc_entry *const *symbols)
+{
+    xylw_rec_t array;
+    put_symbol_array(writer, array_tag, symbols, &array);
+    xyl_set_ref(writer, record, slot_off, &array);
+}
+
+// ===========================================================================
+// Text dump
+// ===========================================================================
+
+int print_probe(probe_rec *probe, void *)
+{
+    if (!is_output_probe(probe))
+        return 0;
+    printf("probe\t");
+    printf("%s: ", "xyl_name");
+    printf("%s ", probe->name->c_str());
+    printf("%s: ", "xyl_string");
+    printf("%s ", probe->attributes ? probe->attributes : "(null)");
+    printf("\n");
+    print_probe_data(probe);
+    return 0;
+}
+
+void print_probe_data(const probe_rec *probe)
+{
+    printf("%20s %20s %20s\n", "---------", "---------", "----------");
+    printf("%20s %20s %20s\n", "data name", "data type", "data index");
+    printf("%20s %20s %20s\n", "---------", "---------", "----------");
+    for (const slot_rec &s : probe->slots)
+        printf("%20s %20s %20d\n", s.name.c_str(), s.type_name.c_str(), (int)s.source);
+    printf("\n");
+}
+
+int print_thread(thread_rec *thread, void *)
+{
+    printf("thread:\t");
+    printf("vid: %4d tid: %5lu ktid: 0x%-8x pid: %8ld ", (int)thread->vid,
+           (unsigned long)(uint32_t)thread->tid, (unsigned)thread->ktid, (long)thread->pid);
+    printf("start_time: %20.6f end_time: %20.6f context: %s\n", (double)thread->start / 1e6,
+           (double)thread->end / 1e6, thread->kernel ? "KERNEL_THREAD" : "USER_THREAD");
+    return 0;
+}
+
+void print_header()
+{
+    const char *fmt = "%8s %16s %16s %5s %5s %10s %4s %3s %-25s %s\n";
+    std::string d[10];
+    const int widths[10] = {8, 16, 16, 5, 5, 10, 4, 3, 25, 40};
+    for (int i = 0; i < 10; i++)
+        d[i].assign((size_t)widths[i], '-');
+    printf(fmt, d[0].c_str(), d[1].c_str(), d[2].c_str(), d[3].c_str(), d[4].c_str(),
+           d[5].c_str(), d[6].c_str(), d[7].c_str(), d[8].c_str(), d[9].c_str());
+    printf(fmt, "Index", "Elapsed (ms)", "Delta (ms)", "PID", "LWPID", "TID", "VID", "CPU",
+           "Event", "Data / Description");
+    printf(fmt, d[0].c_str(), d[1].c_str(), d[2].c_str(), d[3].c_str(), d[4].c_str(),
+           d[5].c_str(), d[6].c_str(), d[7].c_str(), d[8].c_str(), d[9].c_str());
+}
+
+void print_events()
+{
+    int n = get_table_size(TABLE_EVENTS);
+    if (n == 0)
+        return;
+    s_base_time = get_event_by_index(0)->time;
+    s_last_time = 0;
+    flockfile(stdout);
+    for (int i = 0; i < n; i++)
+        print_event(get_event_by_index(i));
+    funlockfile(stdout);
+}
+
+void print_event(const event_rec *event)
+{
+    // The fixed columns are formatted here rather than by printf: the dump of
+    // a large job has one line per event.
+    char line[512];
+    char *p = line;
+    int64_t elapsed = event->time - s_base_time;
+    int64_t delta = elapsed - s_last_time;
+    const thread_rec *t = event->thread;
+    xyl_handle_t sched = xyl_get_tag_arg(event->record);
+    const char *sched_type = xyl_get_type_name(sched);
+
+    p = s_put_int(p, 8, event->index);
+    *p++ = ' ';
+    p += print_format_ms(p, 16, elapsed);
+    *p++ = ' ';
+    p += print_format_ms(p, 16, delta);
+    *p++ = ' ';
+    p = s_put_uint(p, 5, (uint32_t)t->pid);
+    *p++ = ' ';
+    p = s_put_uint(p, 5, (uint32_t)event->lwpid);
+    *p++ = ' ';
+    if (sched_type && strcmp(sched_type, "xyl_kernel_schedule") == 0) {
+        *p++ = '0';
+        *p++ = 'x';
+        p = s_put_hex_left(p, 8, (uint32_t)t->ktid);
+        *p++ = ' ';
+        p = s_put_int(p, 4, event->vid);
+        *p++ = ' ';
+        p = s_put_int(p, 3, xyl_get_int32(xyl_get_slot_named(sched, "cpuid")));
+    } else {
+        p = s_put_uint(p, 10, (uint32_t)t->tid);
+        *p++ = ' ';
+        p = s_put_int(p, 4, event->vid);
+        p = s_put_str(p, "   -");
+    }
+    *p++ = ' ';
+    const std::string &name = event->probe->name ? *event->probe->name : std::string();
+    fwrite_unlocked(line, 1, (size_t)(p - line), stdout);
+    fputs_unlocked(name.c_str(), stdout);
+    for (size_t i = name.size(); i < 25; i++)
+        putc_unlocked(' ', stdout);
+
+    for (const slot_rec &s : event->probe->slots) {
+        putc_unlocked(' ', stdout);
+        fputs_unlocked(s.name.c_str(), stdout);
+        fputs_unlocked(": ", stdout);
+        print_target(s_stdout_printer, s_input_slot(event, s));
+    }
+    if (event->filtered) {
+        if (event->field1)
+            printf(" field1: %s", event->field1);
+        if (event->field2)
+            printf(" field2: %s", event->field2);
+        if (event->stack_symbols) {
+            printf(" stack_symbols: ");
+            for (int i = 0; event->stack_symbols[i]; i++) {
+                const pc_entry *pc = event->stack_symbols[i];
+                if (i > 0)
+                    putc_unlocked(',', stdout);
+                printf("%s", pc->symbol ? pc->symbol->name.c_str() : "");
+                printf("+0x%lx", (unsigned long)pc->offset);
+            }
+        }
+        fputs_unlocked(" <FILTERED>", stdout);
+    }
+    if (event->other_ktid != 0)
+        fputs_unlocked(" <SYNTHETIC EVENT>", stdout);
+    if (event->vid != t->vid)
+        fputs_unlocked(" <MERGED EVENT>", stdout);
+    putc_unlocked('\n', stdout);
+    s_last_time = elapsed;
+}
+
+int print_format_ms(char *buf, int width, int64_t ns)
+{
+    // ns / 1e6 has exactly six decimals, so the integer digits of ns with a
+    // point before the last six are what printf shows for it.
+    char digits[32];
+    uint64_t u = ns < 0 ? (uint64_t)0 - (uint64_t)ns : (uint64_t)ns;
+    uint64_t whole = u / 1000000, frac = u % 1000000;
+    char *d = digits + sizeof digits;
+    for (int i = 0; i < 6; i++) {
+        *--d = (char)('0' + frac % 10);
+        frac /= 10;
+    }
+    *--d = '.';
+    do {
+        *--d = (char)('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (ns < 0)
+        *--d = '-';
+    int len = (int)(digits + sizeof digits - d);
+    int pad = width > len ? width - len : 0;
+    memset(buf, ' ', (size_t)pad);
+    memcpy(buf + pad, d, (size_t)len);
+    buf[pad + len] = '\0';
+    return pad + len;
+}
+
+// ===========================================================================
+// Value printers
+// ===========================================================================
+
+void print_scalar(const value_printer &vp, xyl_handle_t value)
+{
+    FILE *f = vp.out;
+    switch (xyl_get_kind(value)) {
+    case XYL_KIND_SCALAR:
+        fputs("unhandled scalar", f);
+        break;
+    case XYL_KIND_CHAR:
+        fprintf(f, "%c", xyl_get_char(value));
+        break;
+    case XYL_KIND_INT8:
+        fprintf(f, "%d", (int)xyl_get_int8(value));
+        break;
+    case XYL_KIND_INT16:
+        fprintf(f, "%d", (int)xyl_get_int16(value));
+        break;
+    case XYL_KIND_INT32:
+        fprintf(f, "%d", (int)xyl_get_int32(value));
+        break;
+    case XYL_KIND_UINT8:
+        fprintf(f, "%u", (unsigned)(uint8_t)xyl_get_int8(value));
+        break;
+    case XYL_KIND_UINT16:
+        fprintf(f, "%u", (unsigned)(uint16_t)xyl_get_int16(value));
+        break;
+    case XYL_KIND_UINT32: {
+        uint32_t v = (uint32_t)xyl_get_int32(value);
+        if (xyl_type_get_property(xyl_get_type(value), "xyl_opaque"))
+            fprintf(f, "0x%x", v);
+        else
+            fprintf(f, "%u", v);
+        break;
+    }
+    case XYL_KIND_INT64:
+        fprintf(f, "%lld", (long long)xyl_get_int64(value));
+        break;
+    case XYL_KIND_UINT64:
+        fprintf(f, "%llu", (unsigned long long)xyl_get_int64(value));
+        break;
+    case XYL_KIND_FLOAT32:
+        fprintf(f, "%f", (double)xyl_get_float32(value));
+        break;
+    case XYL_KIND_FLOAT64:
+        fprintf(f, "%f", xyl_get_float64(value));
+        break;
+    default:
+        vp.fail("not a scalar");
+    }
+}
+
+// print_target and print_brief differ only in how a struct record shows.
+static void s_print_value(const value_printer &vp, xyl_handle_t value, bool brief)
+{
+    FILE *f = vp.out;
+    if (!value) {
+        fprintf(f, "0x%-8x <NULL>", 0u);
+    } else if (xyl_is_scalar(value)) {
+        print_scalar(vp, value);
+    } else if (xyl_is_record(value)) {
+        switch (xyl_get_kind(value)) {
+        case XYL_KIND_STRING: {
+            const char *s = xyl_get_chars(value);
+            fprintf(f, "\"%s\"", s ? s : "");
+            break;
+        }
+        case XYL_KIND_STRUCT:
+            if (brief) {
+                fprintf(f, "<%s>", xyl_get_type_name(value));
+            } else {
+                fputs("{", f);
+                print_struct(vp, value);
+                fputs(" }", f);
+            }
+            break;
+        case XYL_KIND_TYPE:
+            fprintf(f, "%s", xyl_type_get_name(value));
+            break;
+        default:
+            fprintf(f, "<%s>", xyl_get_type_name(value));
+        }
+    } else {
+        vp.fail("inline aggregate slots/elements unhandled");
+    }
+}
+
+void print_target(const value_printer &vp, xyl_handle_t value)
+{
+    s_print_value(vp, value, false);
+}
+
+void print_brief(const value_printer &vp, xyl_handle_t value)
+{
+    s_print_value(vp, value, true);
+}
+
+void print_struct(const value_printer &vp, xyl_handle_t value)
+{
+    FILE *f = vp.out;
+    fputs(" ", f);
+    fprintf(f, "%s: ", "type");
+    print_brief(vp, xyl_get_slot_named(value, "xyl_tag"));
+    int tag_index = xyl_get_slot_index(value, "xyl_tag");
+    int n = xyl_get_slot_count(value);
+    for (int i = 0; i < n; i++) {
+        if (i == tag_index)
+            continue;
+        const char *name = xyl_get_slot_name(value, i);
+        fputs(" ", f);
+        fprintf(f, "%s: ", name ? name : "(null)");
+        print_target(vp, xyl_get_slot_indexed(value, i));
+    }
+}
+
+// ===========================================================================
+// File-local helpers
+// ===========================================================================
+
+// Removes the temporary output when one is open (a failed run).
+static void s_discard_output()
+{
+    if (s_out_fd >= 0) {
+        close(s_out_fd);
+        s_out_fd = -1;
+    }
+    if (!s_tmp_path.empty()) {
+        unlink(s_tmp_path.c_str());
+        s_tmp_path.clear();
+    }
+}
+
+// The writer's orderly stops (a failed write, the 4 GiB limit).
+static void s_writer_failed(const char *message)
+{
+    s_discard_output();
+    fail(0, gettext("cannot write %s: %s"), g_outfilename, message);
+}
+
+static void s_output_failed(const char *what)
+{
+    int saved = errno;
+    s_discard_output();
+    errno = saved;
+    fail(1, gettext("%s %s"), what, g_outfilename);
+}
+
+// The temporary file beside the output path: mode 0600 from mkstemp, then
+// what creating the output directly would have given (0666 less the umask).
+static void s_open_output()
+{
+    std::string target = g_outfilename;
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Writing through a symbolic link replaces the file it names.
+        char *real = realpath(target.c_str(), nullptr);
+        if (real) {
+            target = real;
+            free(real);
+        }
+    }
+    if (stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            fail(1, "%s", gettext("can't open output file"));
+        }
+        if (access(target.c_str(), W_OK) != 0)
+            fail(1, "%s", gettext("can't open output file"));
+    }
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string tmpl = dir + "/." + base + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+        fail(1, "%s", gettext("can't open output file"));
+    s_out_fd = fd;
+    s_tmp_path = name.data();
+    s_final_path = target;
+    static bool cleanup_registered = false;
+    if (!cleanup_registered) {
+        atexit(s_discard_output);
+        cleanup_registered = true;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0)
+        s_output_failed(gettext("can't set the mode of"));
+}
+
+// Puts the complete file in place: on disk, closed, then renamed.
+static void s_finish_output()
+{
+    if (fsync(s_out_fd) != 0)
+        s_output_failed(gettext("can't write output file"));
+    int fd = s_out_fd;
+    s_out_fd = -1;
+    if (close(fd) != 0)
+        s_output_failed(gettext("can't write output file"));
+    if (rename(s_tmp_path.c_str(), s_final_path.c_str()) != 0)
+        s_output_failed(gettext("can't rename the new output file to"));
+    s_tmp_path.clear();
+}
+
+// The output tag of an input type, found or copied, realized.
+static tag_t *s_output_tag_of(xyl_handle_t type, const char *what)
+{
+    tag_t *t = tag_find_or_copy(type);
+    if (!t)
+        fail(0, gettext("cannot write the type of %s to %s: %s"), what, g_outfilename,
+             xylw_error());
+    return tag_realize(t);
+}
+
+// A copy of an input schedule type with the slot "vid" added.
+static tag_t *s_sched_copy(xyl_handle_t type)
+{
+    tag_t *t = tag_copy_type(type);
+    if (!t)
+        fail(0, gettext("cannot write the schedule type to %s: %s"), g_outfilename,
+             xylw_error());
+    tag_add_slot(t, s_vid_tag, "vid");
+    tag_realize(t);
+    if (t->tag_size > MAXALLOC)
+        fail(0, gettext("cannot write the schedule type to %s: %s"), g_outfilename,
+             "record too large");
+    return t;
+}
+
+static sched_layout s_layout_of(tag_t *t)
+{
+    sched_layout l = {};
+    l.tag = t;
+    if (!t)
+        return l;
+    for (size_t i = 1; i < t->slots.size(); i++) {
+        tag_slot *s = &t->slots[i];
+        const char *n = s->name ? s->name : "";
+        tag_slot **field = strcmp(n, "tid") == 0         ? &l.tid
+                           : strcmp(n, "lwpid") == 0     ? &l.lwpid
+                           : strcmp(n, "pid") == 0       ? &l.pid
+                           : strcmp(n, "time_base") == 0 ? &l.time_base
+                           : strcmp(n, "cpuid") == 0     ? &l.cpuid
+                           : strcmp(n, "vid") == 0       ? &l.vid
+                                                         : nullptr;
+        if (field && !*field)
+            *field = s;
+    }
+    return l;
+}
+
+// Stores an integer in the width of the slot's kind; nothing for a null slot.
+static void s_set_integer(xylw_t *writer, xylw_rec_t *rec, const tag_slot *slot, int64_t v)
+{
+    if (!slot)
+        return;
+    int8_t v8 = (int8_t)v;
+    int16_t v16 = (int16_t)v;
+    int32_t v32 = (int32_t)v;
+    float f32 = (float)v;
+    double f64 = (double)v;
+    const void *p;
+    switch (get_kind(slot->slot_tag)) {
+    case KIND_CHAR:
+    case KIND_INT8:
+    case KIND_UINT8:
+        p = &v8;
+        break;
+    case KIND_INT16:
+    case KIND_UINT16:
+        p = &v16;
+        break;
+    case KIND_INT32:
+    case KIND_UINT32:
+        p = &v32;
+        break;
+    case KIND_INT64:
+    case KIND_UINT64:
+        p = &v;
+        break;
+    case KIND_FLOAT32:
+        p = &f32;
+        break;
+    case KIND_FLOAT64:
+        p = &f64;
+        break;
+    default:
+        return;
+    }
+    xyl_set_scalar(writer, rec, slot->slot_off, slot->slot_tag, p);
+}
+
+// The CPU of an event: the "cpuid" of its input schedule record (0 when the
+// schedule type has none).
+static int32_t s_input_cpu(const event_rec *event)
+{
+    xyl_handle_t cpu = xyl_get_slot_named(xyl_get_tag_arg(event->record), "cpuid");
+    return cpu ? xyl_get_int32(cpu) : 0;
+}
+
+static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_tag)
+{
+    // Events of one input type alternate between few output tags (a
+    // thread_state record serves thread_state and thread_runnable events),
+    // so the last map found is tried first.
+    static size_t last = SIZE_MAX;
+    xyl_handle_t type = xyl_get_type(event->record);
+    if (last != SIZE_MAX && s_slot_maps[last].input_type == type &&
+        s_slot_maps[last].out_tag == out_tag)
+        return s_slot_maps[last];
+    slot_map_key key{type, out_tag};
+    auto it = s_slot_map_index.find(key);
+    if (it != s_slot_map_index.end()) {
+        last = it->second;
+        return s_slot_maps[last];
+    }
+    slot_map m;
+    m.input_type = type;
+    m.out_tag = out_tag;
+    for (size_t i = 2; i < out_tag->slots.size(); i++) {
+        const char *name = out_tag->slots[i].name;
+        m.input_index.push_back(name ? xyl_get_slot_index(event->record, name) : -1);
+    }
+    s_slot_maps.push_back(std::move(m));
+    last = s_slot_maps.size() - 1;
+    s_slot_map_index[key] = last;
+    return s_slot_maps[last];
+}
+
+static void s_copy_slot(xylw_t *writer, xylw_rec_t *rec, const tag_slot &slot,
+                        const event_rec *event, int input_index)
+{
+    if (input_index < 0)
+        return;
+    xyl_handle_t value = xyl_get_slot_indexed(event->record, input_index);
+    if (!value)
+        return;
+    if (!xyl_set_datum(writer, rec, slot.slot_off, slot.slot_tag, value))
+        s_writer_failed(xylw_error());
+}
+
+// The input value that a data field of the event's probe shows: the slot at
+// the field's source position, or, when the record's slot there has another
+// name, the slot of the field's name. A synthetic probe's fields name their
+// positions in the probe type they were made from (thread_runnable's "tid"
+// is position 2 of no record it is shown for).
+static xyl_handle_t s_input_slot(const event_rec *event, const slot_rec &field)
+{
+    const char *at = xyl_get_slot_name(event->record, field.source);
+    if (at && field.name == at)
+        return xyl_get_slot_indexed(event->record, field.source);
+    xyl_handle_t named = xyl_get_slot_named(event->record, field.name.c_str());
+    return named ? named : xyl_get_slot_indexed(event->record, field.source);
+}
+
+static sched_extra &s_extra_of(const thread_rec *thread)
+{
+    size_t i = (size_t)(thread - get_thread_by_index(0));
+    assert(i < s_sched_extra.size());
+    return s_sched_extra[i];
+}
+
+static void s_print_fail(const char *reason)
+{
+    fflush(stdout);
+    fail(0, "%s", gettext(reason));
+}
+
+static char *s_put_uint(char *p, int width, uint64_t v)
+{
+    char digits[24];
+    char *d = digits + sizeof digits;
+    do {
+        *--d = (char)('0' + v % 10);
+        v /= 10;
+    } while (v);
+    int len = (int)(digits + sizeof digits - d);
+    for (int i = len; i < width; i++)
+        *p++ = ' ';
+    memcpy(p, d, (size_t)len);
+    return p + len;
+}
+
+static char *s_put_int(char *p, int width, int64_t v)
+{
+    if (v >= 0)
+        return s_put_uint(p, width, (uint64_t)v);
+    char digits[24];
+    char *d = s_put_uint(digits, 0, (uint64_t)0 - (uint64_t)v);
+    int len = (int)(d - digits) + 1;
+    for (int i = len; i < width; i++)
+        *p++ = ' ';
+    *p++ = '-';
+    memcpy(p, digits, (size_t)(len - 1));
+    return p + len - 1;
+}
+
+static char *s_put_hex_left(char *p, int width, uint32_t v)
+{
+    char digits[8];
+    int len = 0;
+    do {
+        digits[len++] = "0123456789abcdef"[v & 15];
+        v >>= 4;
+    } while (v);
+    for (int i = len - 1; i >= 0; i--)
+        *p++ = digits[i];
+    for (int i = len; i < width; i++)
+        *p++ = ' ';
+    return p;
+}
+
+static char *s_put_str(char *p, const char *s)
+{
+    size_t n = strlen(s);
+    memcpy(p, s, n);
+    return p + n;
+}

@@ -1,0 +1,1365 @@
+// Loading the trace files of a job: the run order of the loading stages,
+// the loading and parsing of each per-process file, post-processing of the
+// merge tables, and the remote copy and removal of trace files.
+#include "scan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <libintl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+#include <string_view>
+#include <unordered_map>
+
+#include "clock.h"
+#include "ksyms.h"
+#include "main.h"
+#include "map.h"
+#include "systable.h"
+#include "table.h"
+
+// ---------------------------------------------------------------------------
+// Run order of the loading stages
+// ---------------------------------------------------------------------------
+
+int vardoverbose = 0;
+
+static double s_now_ms()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec * 1000.0 + (double)ts.tv_nsec / 1000000.0;
+}
+
+std::string entry_host(const std::string &entry)
+{
+    return entry.substr(0, entry.find(':'));
+}
+
+void load_tracefiles(int n, const std::vector<std::string> &list)
+{
+    vardoverbose = getenv("VARDOVERBOSE") != nullptr;
+    add_synthetic_probes();
+
+    int clock_ok = 1;
+    if (g_clockfilename)
+        clock_ok = clock_open_file(g_clockfilename);
+
+    std::vector<std::string> local_paths;
+    if (copy_tracefiles(n, list, local_paths) < 0)
+        return;
+
+    printf("Loading tracefiles...\n");
+    fflush(stdout);
+
+    double start = s_now_ms();
+    for (int i = 0; i < n; i++) {
+        clock_set_rank(i);
+        table_set_host(entry_host(list[i]).c_str());
+        if ((size_t)i < local_paths.size()) {
+            load_one_tracefile(local_paths[i].c_str());
+            std::string().swap(local_paths[i]);
+        }
+    }
+    local_paths.clear();
+    if (vardoverbose)
+        printf("load time = %.0f\n", s_now_ms() - start);
+
+    if (get_table_size(TABLE_EVENTS) > 0) {
+        ignore_rank = 1;
+        post_process_tracefile();
+        ignore_rank = 0;
+        if (!clock_ok)
+            fprintf(stderr, "Could not find or open %s - no time adjustment was done.\n",
+                    g_clockfilename);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Loading and parsing per-process files
+// ---------------------------------------------------------------------------
+//
+// Each file is mapped and stays mapped until the process ends: the entries
+// made from it refer to its records through reader handles. The reader is
+// never ended for the same reason. The parse caches what is the same for
+// many events: per schedule record its time base, ids and thread, per probe
+// type the positions of the slots the parse reads, so that the per-event
+// work is a few slot reads and hash lookups.
+
+int warnedaboutwrap = 0;
+int g_events_lost = 0;
+std::vector<std::string> g_loaded_tracefiles;
+
+xyl_handle_t g_time_delta_type = 0;
+xyl_handle_t g_k_sched_type = 0;
+xyl_handle_t g_u_sched_type = 0;
+xyl_handle_t pvt_state_type = 0;
+xyl_handle_t pvt_ktid_type = 0;
+xyl_handle_t pvt_string_type = 0;
+xyl_handle_t pvt_name_array = 0;
+
+namespace {
+
+// What the parse needs of one schedule record.
+struct sched_info {
+    int64_t time_base;
+    int32_t tid;    // the int32 slot "tid" (the kernel thread id of a kernel schedule)
+    int32_t lwpid;
+};
+
+// What the parse needs of one probe type, found once per type.
+struct event_type_info {
+    int delta_index;   // slot "time_delta"
+    int thread_state;  // the probe's name begins with "thread_state"
+    int tid_index;     // thread_state: first slot after time_delta named "tid...", or -1
+};
+
+const char *s_path = "";              // the file being parsed, for messages
+const uint8_t *s_map = nullptr;       // its mapping
+int64_t lasttime = 0;
+std::unordered_map<xyl_handle_t, sched_info> s_sched_cache;
+std::unordered_map<xyl_handle_t, event_type_info> s_type_cache;
+xyl_handle_t s_last_sched = 0;
+const sched_info *s_last_sched_info = nullptr;
+xyl_handle_t s_last_type = 0;
+const event_type_info *s_last_type_info = nullptr;
+
+// The vid last seen for a user thread of (host, pid, lwpid).
+struct vid_key {
+    int32_t host, pid, lwpid;
+    bool operator==(const vid_key &o) const
+    {
+        return host == o.host && pid == o.pid && lwpid == o.lwpid;
+    }
+};
+struct vid_key_hash {
+    size_t operator()(const vid_key &k) const
+    {
+        uint64_t h = ((uint64_t)(uint32_t)k.pid << 32 | (uint32_t)k.lwpid) * 0x9e3779b97f4a7c15ULL;
+        return (size_t)(h ^ (h >> 31) ^ (uint64_t)(uint32_t)k.host * 0xc2b2ae3d27d4eb4fULL);
+    }
+};
+std::unordered_map<vid_key, int32_t, vid_key_hash> s_lwpid2vid;
+
+[[noreturn]] void s_bad_file(const char *what);
+bool s_starts_with(const char *s, const char *prefix);
+const sched_info &s_schedule(xyl_handle_t schedule);
+const event_type_info &s_event_type(xyl_handle_t record);
+void s_record_type(xyl_handle_t *remembered, xyl_handle_t value);
+
+}  // namespace
+
+void load_one_tracefile(const char *path)
+{
+    int fd = open(path, O_RDONLY);
+    if (fd < 0)
+        fail(1, gettext("cannot open %s"), path);
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        fail(1, gettext("fstat error on %s"), path);
+    if (st.st_size == 0) {
+        fprintf(stderr, gettext("%s: %s is empty\n"), g_cmdname, path);
+        close(fd);
+        return;
+    }
+    void *map = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED)
+        fail(1, gettext("mmap error on %s"), path);
+
+    // The file is removed only once the merged file is in place
+    // (g_loaded_tracefiles), so that a failed run loses no input.
+    const uint8_t *bytes = static_cast<const uint8_t *>(map);
+    size_t size = (size_t)st.st_size;
+    size_t i = 0;
+    while (i < size && bytes[i] == 0)
+        i++;
+    if (i == size) {
+        fprintf(stderr, gettext("%s: %s is an empty XYL file\n"), g_cmdname, path);
+        munmap(map, size);
+        close(fd);
+        g_loaded_tracefiles.push_back(path);
+        return;
+    }
+
+    parse_file(map, &st, path);
+    g_loaded_tracefiles.push_back(path);
+    close(fd);
+}
+
+void parse_file(const void *map, const struct stat *st, const char *path)
+{
+    warnedaboutwrap = 0;
+    lasttime = 0;
+    s_path = path;
+    s_map = static_cast<const uint8_t *>(map);
+    s_sched_cache.clear();
+    s_last_sched = 0;
+    s_last_sched_info = nullptr;
+
+    xyl_reader_t reader = nullptr;
+    int rc = xyl_reader_begin(map, (size_t)st->st_size, &reader);
+    if (rc != 0)
+        fail(0, gettext("error in %s: %s"), path, xyl_error_message(rc));
+
+    if (vardoverbose) {
+        printf("Counting events records...");
+        fflush(stdout);
+    }
+    xyl_handle_t header = xyl_get_file_header(reader);
+    int64_t count = 0;
+    for (xyl_handle_t h = xyl_get_next_record(header); h; h = xyl_get_next_record(h))
+        if (xyl_get_kind(h) == XYL_KIND_STRUCT && xyl_get_tag_arg(h))
+            count++;
+    if (count > INT32_MAX - get_table_size(TABLE_EVENTS))
+        fail(0, gettext("error in %s: %s"), path, "too many events");
+    if (vardoverbose)
+        printf("%s has %d events.\n", path, (int)count);
+    set_event_table_size((int)count);
+
+    if (vardoverbose) {
+        printf("Creating internal tables... ");
+        fflush(stdout);
+    }
+    for (xyl_handle_t h = xyl_get_next_record(header); h; h = xyl_get_next_record(h))
+        parse_record(h);
+    if (vardoverbose)
+        printf("Done.\n");
+
+    // The schedule cache holds this file's handles only.
+    decltype(s_sched_cache)().swap(s_sched_cache);
+    s_last_sched = 0;
+    s_last_sched_info = nullptr;
+}
+
+void parse_record(xyl_handle_t handle)
+{
+    int kind = xyl_get_kind(handle);
+    if (kind < XYL_KIND_ARRAY || kind > XYL_KIND_TYPE) {
+        // The file offset stands for the address: it names the place in the
+        // file whatever the width of addresses.
+        const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(handle));
+        unsigned where = raw && s_map ? (unsigned)(raw - s_map) : 0;
+        char what[64];
+        snprintf(what, sizeof what, gettext("illegal record at %x (%d)"), where, kind);
+        s_bad_file(what);
+    }
+    if (kind == XYL_KIND_STRUCT) {
+        if (xyl_get_tag_arg(handle))
+            parse_event_record(handle);
+        return;
+    }
+    if (kind == XYL_KIND_TYPE) {
+        // The meta type's name must be exactly that of probe types: a
+        // shortened or empty name is some other type.
+        const char *meta = xyl_get_type_name(handle);
+        if (meta && strcmp(meta, "xyl_probe_type") == 0)
+            parse_probe_record(handle);
+    }
+}
+
+void parse_probe_record(xyl_handle_t handle)
+{
+    const char *name = xyl_get_chars(xyl_get_slot_named(handle, "xyl_name"));
+    if (!name)
+        s_bad_file("probe type without a name");
+    probe_rec probe;
+    probe.name = std::string(name);
+    xyl_handle_t string_slot = xyl_get_slot_named(handle, "xyl_string");
+    probe.attributes = xyl_get_chars(string_slot);
+
+    if (!pvt_string_type && string_slot) {
+        pvt_string_type = xyl_get_type(string_slot);
+        pvt_name_array = xyl_type_get_base(xyl_get_type(xyl_get_slot_named(handle, "xyl_slot_names")));
+    }
+
+    probe.type_record = handle;
+    probe.replaced_by = nullptr;
+    probe.synthetic_id = 0;
+    parse_probe_data_record(handle, s_starts_with(name, "thread_state"), &probe);
+    insert_probe(probe);
+}
+
+void parse_probe_data_record(xyl_handle_t handle, int thread_state_flag, probe_rec *probe)
+{
+    xyl_handle_t names = xyl_get_slot_named(handle, "xyl_slot_names");
+    xyl_handle_t types = xyl_get_slot_named(handle, "xyl_slot_types");
+    if (!names || !types)
+        s_bad_file("probe type without its slot lists");
+    int count = xyl_get_element_count(types);
+    probe->slots.clear();
+    // Positions 0 and 1 are the tag and "time_delta".
+    for (int j = 2; j < count; j++) {
+        const char *slot_name = xyl_get_chars(xyl_get_element(names, j));
+        xyl_handle_t type = xyl_get_element(types, j);
+        if (!slot_name)
+            continue;  // an unnamed slot cannot be copied by name
+        if (thread_state_flag && !s_starts_with(slot_name, "state"))
+            continue;
+        if (!type)
+            s_bad_file("probe slot without a type");
+        const char *type_name = xyl_type_get_name(type);
+        slot_rec slot;
+        slot.name = slot_name;
+        slot.type_name = type_name ? type_name : "";
+        slot.kind = xyl_type_get_kind(type);
+        slot.type = type;
+        slot.source = j;
+        probe->slots.push_back(std::move(slot));
+    }
+}
+
+void parse_event_record(xyl_handle_t handle)
+{
+    xyl_handle_t schedule = xyl_get_tag_arg(handle);
+    const sched_info &sched = s_schedule(schedule);
+    const event_type_info &type = s_event_type(handle);
+
+    xyl_handle_t delta_slot = xyl_get_slot_indexed(handle, type.delta_index);
+    if (!g_time_delta_type)
+        g_time_delta_type = xyl_get_type(delta_slot);
+    uint32_t delta = (uint32_t)xyl_get_int32(delta_slot);
+    int64_t t = (int64_t)((uint64_t)sched.time_base + delta);
+    if (vardoverbose)
+        printf("\nlooking for time %30.6f\n", (double)t * 1e-9);
+
+    if (!warnedaboutwrap) {
+        if (lasttime == 0 || lasttime <= t) {
+            lasttime = t;
+        } else {
+            printf("%s", gettext("\nMaximum file size reached - some events have been lost.\n"));
+            warnedaboutwrap = 1;
+            g_events_lost = 1;
+        }
+    }
+
+    int64_t adjustment = clock_get_adjustment(t, clock_get_rank());
+    event_rec entry;
+    entry.time = t - adjustment;
+    if (vardoverbose)
+        printf("   adjusting time %lld to %lld\n", (long long)adjustment, (long long)entry.time);
+    entry.record = handle;
+    entry.vid = -1;
+    entry.lwpid = sched.lwpid;
+    entry.host = table_get_host();
+
+    event_rec copy;
+    int state = 0;
+    if (!type.thread_state || !is_thread_state_event(&entry, &copy, &state)) {
+        insert_event(entry);
+        return;
+    }
+    switch (state) {
+    case 8:  // WAIT_CPU: the thread itself waits: a thread_runnable event
+        entry.synthetic_id = 1;
+        entry.filtered = 0;
+        entry.field1 = nullptr;
+        insert_event(entry);
+        break;
+    case 0:  // USER and SYSTEM describe the other thread: the copy goes to it
+    case 1:
+        insert_synthetic_event(copy);
+        break;
+    default:
+        printf("\n Unexpected state for thread\n");
+        insert_event(entry);
+        break;
+    }
+}
+
+int is_thread_state_event(event_rec *event, event_rec *copy, int *state)
+{
+    const event_type_info &type = s_event_type(event->record);
+    if (!type.thread_state)
+        return 0;
+    xyl_handle_t state_slot = xyl_get_slot_named(event->record, "state");
+    s_record_type(&pvt_state_type, state_slot);
+    *state = (uint8_t)xyl_get_int8(state_slot);
+    event->field1 = get_ustate_name(*state);
+    event->filtered = 1;
+
+    if (type.tid_index < 0)
+        return 0;
+    xyl_handle_t tid_slot = xyl_get_slot_indexed(event->record, type.tid_index);
+    s_record_type(&pvt_ktid_type, tid_slot);
+    int32_t other = xyl_get_int32(tid_slot);
+    if (other == s_schedule(xyl_get_tag_arg(event->record)).tid)
+        return 0;
+
+    *copy = *event;
+    // One nanosecond later, so that the copy sorts after the event it
+    // follows; integer arithmetic keeps every time exact.
+    copy->time = (int64_t)((uint64_t)event->time + 1);
+    copy->other_ktid = other;
+    return 1;
+}
+
+void fill_in_thread_rec(xyl_handle_t schedule, thread_rec *rec)
+{
+    xyl_handle_t tid_slot = xyl_get_slot_named(schedule, "tid");
+    xyl_handle_t lwpid_slot = xyl_get_slot_named(schedule, "lwpid");
+    xyl_handle_t pid_slot = xyl_get_slot_named(schedule, "pid");
+    if (!tid_slot || !lwpid_slot || !pid_slot)
+        s_bad_file("schedule record without tid, lwpid or pid");
+    int32_t value = xyl_get_int32(tid_slot);
+    const char *type_name = xyl_get_type_name(schedule);
+    if (type_name && strcmp(type_name, "xyl_kernel_schedule") == 0) {
+        rec->ktid = value;
+        rec->tid = 0;
+        rec->kernel = 1;
+        if (!g_k_sched_type)
+            g_k_sched_type = xyl_get_type(schedule);
+    } else {
+        rec->tid = value;
+        rec->ktid = 0;
+        rec->kernel = 0;
+        if (!g_u_sched_type)
+            g_u_sched_type = xyl_get_type(schedule);
+    }
+    rec->lwpid = xyl_get_int32(lwpid_slot);
+    rec->pid = xyl_get_int32(pid_slot);
+    rec->rank = ignore_rank ? 0 : clock_get_rank();
+    rec->host = table_get_host();
+    rec->start = -1;
+    rec->end = -1;
+    rec->vid = -1;
+    rec->last_sched_vid = -1;
+}
+
+void parse_thread_record(xyl_handle_t schedule)
+{
+    thread_rec rec;
+    fill_in_thread_rec(schedule, &rec);
+    insert_thread(rec);
+}
+
+thread_rec *find_thread_record(xyl_handle_t schedule, int32_t host)
+{
+    thread_rec rec;
+    fill_in_thread_rec(schedule, &rec);
+    rec.host = host;
+    return get_matching_thread(rec);
+}
+
+void assign_thread_vid(event_rec *event)
+{
+    const thread_rec *t = event->thread;
+    vid_key key{t->host, t->pid, event->lwpid};
+    if (!t->kernel) {
+        event->vid = t->vid;
+        s_lwpid2vid[key] = t->vid;
+        return;
+    }
+    event->vid = t->vid;
+    if (t->pid == 0 && event->lwpid == 0)
+        return;
+    auto it = s_lwpid2vid.find(key);
+    if (it != s_lwpid2vid.end() && it->second != 0)
+        event->vid = it->second;
+}
+
+namespace {
+
+// A file the parse cannot handle: fatal, naming the file.
+void s_bad_file(const char *what)
+{
+    fail(0, gettext("error in %s: %s"), s_path, what);
+}
+
+bool s_starts_with(const char *s, const char *prefix)
+{
+    return strncmp(s, prefix, strlen(prefix)) == 0;
+}
+
+// Sets a remembered input type from the first value that shows it.
+void s_record_type(xyl_handle_t *remembered, xyl_handle_t value)
+{
+    if (!*remembered && value)
+        *remembered = xyl_get_type(value);
+}
+
+// The schedule record's time base and ids; its thread enters the thread
+// table the first time the record is seen.
+const sched_info &s_schedule(xyl_handle_t schedule)
+{
+    if (schedule == s_last_sched)
+        return *s_last_sched_info;
+    auto it = s_sched_cache.find(schedule);
+    if (it == s_sched_cache.end()) {
+        xyl_handle_t base = xyl_get_slot_named(schedule, "time_base");
+        if (!base)
+            s_bad_file("schedule record without time_base");
+        sched_info info;
+        info.time_base = xyl_get_int64(base);
+        info.tid = xyl_get_int32(xyl_get_slot_named(schedule, "tid"));
+        info.lwpid = xyl_get_int32(xyl_get_slot_named(schedule, "lwpid"));
+        parse_thread_record(schedule);
+        it = s_sched_cache.emplace(schedule, info).first;
+    }
+    s_last_sched = schedule;
+    s_last_sched_info = &it->second;
+    return it->second;
+}
+
+// The slot positions of an event's probe type. The type must be a probe
+// type: an event of another type has no probe to be written with.
+const event_type_info &s_event_type(xyl_handle_t record)
+{
+    xyl_handle_t tag = xyl_get_slot_named(record, "xyl_tag");
+    if (tag && tag == s_last_type)
+        return *s_last_type_info;
+    auto it = s_type_cache.find(tag);
+    if (it == s_type_cache.end()) {
+        const char *meta = tag ? xyl_get_type_name(tag) : nullptr;
+        if (!meta || strcmp(meta, "xyl_probe_type") != 0)
+            s_bad_file("event record whose type is not a probe type");
+        event_type_info info;
+        info.delta_index = xyl_get_slot_index(record, "time_delta");
+        if (info.delta_index < 0)
+            s_bad_file("event record without time_delta");
+        const char *name = xyl_get_chars(xyl_get_slot_named(tag, "xyl_name"));
+        info.thread_state = name && s_starts_with(name, "thread_state");
+        info.tid_index = -1;
+        if (info.thread_state) {
+            int n = xyl_get_slot_count(record);
+            for (int i = info.delta_index + 1; i < n && info.tid_index < 0; i++) {
+                const char *slot = xyl_get_slot_name(record, i);
+                if (slot && s_starts_with(slot, "tid"))
+                    info.tid_index = i;
+            }
+        }
+        it = s_type_cache.emplace(tag, info).first;
+    }
+    s_last_type = tag;
+    s_last_type_info = &it->second;
+    return it->second;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Post-processing
+// ---------------------------------------------------------------------------
+//
+// Between loading and writing: the synthetic probes that describe decoded
+// slots, the folding of equal probes and unique names for different probes
+// of one name, the thread-state copies moved to their threads, the sort by
+// time, and per event its index, probe, thread, vid and decoded names.
+
+namespace {
+
+const char SYNTHETIC_ATTRIBUTES[] = "keys thread synthetic";
+
+// The decoding an event gets, by the name of its probe type.
+enum decode_kind : uint8_t {
+    DECODE_NONE,
+    DECODE_SYSCALL_START,
+    DECODE_SYSCALL_END,
+    DECODE_ADDRESS_FAULT,
+    DECODE_STRATEGY,
+    DECODE_THREAD_BLOCK,
+};
+
+// Probes by attribute string and by current name, each list in table
+// order: they find the probes that a walk of the whole table would find.
+std::unordered_map<std::string_view, std::vector<int>> s_by_attributes;
+std::unordered_map<std::string, std::vector<int>> s_by_name;
+int duplicate_probe_counter = 0;
+
+probe_rec *s_syn[8];                    // the synthetic probes by id
+std::vector<uint8_t> s_decode;          // decode_kind by probe index
+std::unordered_map<xyl_handle_t, thread_rec *> s_thread_of_sched;
+xyl_handle_t s_last_thread_sched = 0;
+thread_rec *s_last_thread = nullptr;
+int64_t s_time0 = 0;
+
+int process_duplicate_probes(probe_rec *probe, void *arg);
+void find_duplicate_probe(probe_rec *entry, probe_rec *current);
+void rename_duplicate_probe(probe_rec *probe, int number);
+int check_for_probes_to_filter(probe_rec *probe);
+void probe_dup(probe_rec *real, probe_rec *synthetic, const std::vector<slot_rec> &extra);
+int process_synthetic_event(event_rec *event, void *arg);
+int process_event(event_rec *event, void *counter);
+void assign_event_index(event_rec *event, int *counter);
+void assign_event_probe(event_rec *event);
+void assign_event_thread(event_rec *event);
+void assign_syscall_names(event_rec *event);
+void assign_errno_names(event_rec *event);
+void assign_fault_names(event_rec *event);
+void assign_flag_names(event_rec *event);
+bool s_attributes_equal(const probe_rec *a, const probe_rec *b);
+bool s_name_starts_with(const probe_rec *probe, const char *prefix);
+slot_rec s_slot(const char *name, const char *type_name, int kind, xyl_handle_t type, int source);
+void s_index_probes();
+void s_set_name(probe_rec *probe, const std::string &name);
+uint8_t s_decode_kind(const probe_rec *probe);
+
+}  // namespace
+
+void add_one_synthetic_probe(const char *name, const char *attributes, int id,
+                             int slot_count, const slot_rec *slots)
+{
+    probe_rec probe;
+    if (name)
+        probe.name = std::string(name);
+    probe.attributes = attributes;
+    probe.type_record = 0;
+    probe.synthetic_id = id;
+    probe.slots.assign(slots, slots + slot_count);
+    insert_probe(probe);
+}
+
+void add_synthetic_probes()
+{
+    // The names of probes 1 and 2 are given when a thread_state probe is
+    // linked to them; the others are filled from the probes they stand for.
+    slot_rec runnable[] = {s_slot("tid", "xyl_kthread_id", XYL_KIND_UINT32, 0, 2)};
+    slot_rec state[] = {s_slot("state", "xyl_microstate", XYL_KIND_UINT8, 0, 2),
+                        s_slot("state_name", "xyl_string", XYL_KIND_STRING, 0, -1)};
+    add_one_synthetic_probe(nullptr, SYNTHETIC_ATTRIBUTES, 1, 1, runnable);
+    add_one_synthetic_probe(nullptr, SYNTHETIC_ATTRIBUTES, 2, 2, state);
+    for (int id = 3; id <= 6; id++)
+        add_one_synthetic_probe(nullptr, nullptr, id, 0, nullptr);
+    if (g_ksyms_file_name)
+        add_one_synthetic_probe(nullptr, nullptr, 7, 0, nullptr);
+}
+
+void post_process_tracefile()
+{
+    for (int id = 1; id <= 7; id++)
+        s_syn[id] = get_syn_probe(id);
+
+    s_index_probes();
+    walk_probe_table(process_duplicate_probes, nullptr);
+    decltype(s_by_attributes)().swap(s_by_attributes);
+    decltype(s_by_name)().swap(s_by_name);
+
+    walk_synthetic_event_table(process_synthetic_event, nullptr);
+
+    if (g_verbose) {
+        printf("Sorting event table...\n");
+        fflush(stdout);
+    }
+    double start = s_now_ms();
+    sort_event_table();
+    if (vardoverbose)
+        printf("sort time = %.0f\n", s_now_ms() - start);
+
+    if (g_verbose) {
+        printf("Processing events...\n");
+        fflush(stdout);
+    }
+    int probes = get_table_size(TABLE_PROBES);
+    s_decode.assign((size_t)probes, DECODE_NONE);
+    for (int i = 0; i < probes; i++)
+        s_decode[(size_t)i] = s_decode_kind(get_probe_by_index(i));
+    s_time0 = get_table_size(TABLE_EVENTS) > 0 ? get_event_by_index(0)->time : 0;
+    int counter = 0;
+    walk_event_table(process_event, &counter);
+    decltype(s_thread_of_sched)().swap(s_thread_of_sched);
+    s_last_thread_sched = 0;
+    s_last_thread = nullptr;
+}
+
+namespace {
+
+int process_duplicate_probes(probe_rec *probe, void *)
+{
+    if (probe->replaced_by || probe->synthetic_id || check_for_probes_to_filter(probe))
+        return 0;
+    duplicate_probe_counter = 1;
+    // Probes of the same name are renamed in table order, those of the same
+    // attribute string folded into this one. The lists are copied: renaming
+    // moves probes between name lists.
+    std::vector<int> same_name = s_by_name[*probe->name];
+    for (int i : same_name)
+        find_duplicate_probe(get_probe_by_index(i), probe);
+    if (probe->attributes) {
+        auto it = s_by_attributes.find(probe->attributes);
+        if (it != s_by_attributes.end()) {
+            std::vector<int> same_attributes = it->second;
+            for (int i : same_attributes)
+                find_duplicate_probe(get_probe_by_index(i), probe);
+        }
+    }
+    if (duplicate_probe_counter > 1)
+        rename_duplicate_probe(probe, 1);
+    return 0;
+}
+
+// Called for the probes that share the current probe's name or attribute
+// string; each is folded or renamed at most once per current probe.
+void find_duplicate_probe(probe_rec *entry, probe_rec *current)
+{
+    if (entry->synthetic_id || entry == current || entry->replaced_by)
+        return;
+    if (s_attributes_equal(entry, current)) {
+        entry->replaced_by = current;
+    } else if (entry->name && *entry->name == *current->name) {
+        duplicate_probe_counter++;
+        rename_duplicate_probe(entry, duplicate_probe_counter);
+    }
+}
+
+void rename_duplicate_probe(probe_rec *probe, int number)
+{
+    char suffix[16];
+    snprintf(suffix, sizeof suffix, "-%d", number);
+    s_set_name(probe, *probe->name + suffix);
+}
+
+int check_for_probes_to_filter(probe_rec *probe)
+{
+    if (s_name_starts_with(probe, "thread_state")) {
+        probe_rec *state = s_syn[2], *runnable = s_syn[1];
+        if (!state->name) {
+            // A trace without thread-state events shows the types only in
+            // its probe type: the state slot and the other-thread slot.
+            if (!pvt_state_type)
+                for (const slot_rec &slot : probe->slots)
+                    if (slot.name == "state")
+                        pvt_state_type = slot.type;
+            if (!pvt_ktid_type) {
+                xyl_handle_t names = xyl_get_slot_named(probe->type_record, "xyl_slot_names");
+                xyl_handle_t types = xyl_get_slot_named(probe->type_record, "xyl_slot_types");
+                int n = xyl_get_element_count(types);
+                for (int j = 2; j < n && !pvt_ktid_type; j++) {
+                    const char *name = xyl_get_chars(xyl_get_element(names, j));
+                    if (name && strncmp(name, "tid", 3) == 0)
+                        pvt_ktid_type = xyl_get_element(types, j);
+                }
+            }
+            if (!pvt_state_type || !pvt_ktid_type || !pvt_string_type)
+                fail(0, "internal error: state/ktid are null");
+            state->name = std::string("thread_state");
+            for (slot_rec &slot : state->slots)
+                slot.type = slot.name == "state" ? pvt_state_type : pvt_string_type;
+            runnable->name = std::string("thread_runnable");
+            runnable->slots[0].type = pvt_ktid_type;
+        }
+        probe->replaced_by = state;
+        return 1;
+    }
+
+    static const struct {
+        const char *prefix;
+        int id;
+    } rows[] = {{"syscall_start", 3}, {"syscall_end", 4}, {"address_fault", 5},
+                {"strategy", 6}, {"thread_block", 7}};
+    for (const auto &row : rows) {
+        if (!s_name_starts_with(probe, row.prefix) || !s_syn[row.id])
+            continue;
+        std::vector<slot_rec> extra;
+        switch (row.id) {
+        case 3: extra = {s_slot("sys_name", "xyl_string", XYL_KIND_STRING, pvt_string_type, -1)}; break;
+        case 4: extra = {s_slot("errno_name", "xyl_string", XYL_KIND_STRING, pvt_string_type, -1)}; break;
+        case 5:
+            extra = {s_slot("fault_type_name", "xyl_string", XYL_KIND_STRING, pvt_string_type, -1),
+                     s_slot("access_name", "xyl_string", XYL_KIND_STRING, pvt_string_type, -2)};
+            break;
+        case 6: extra = {s_slot("flag_symbols", "xyl_string", XYL_KIND_STRING, pvt_string_type, -1)}; break;
+        case 7: extra = {s_slot("stack_symbols", "xyl_name_array", XYL_KIND_ARRAY, pvt_name_array, -3)}; break;
+        }
+        probe_dup(probe, s_syn[row.id], extra);
+        probe->replaced_by = s_syn[row.id];
+        return 1;
+    }
+    return 0;
+}
+
+// The synthetic probe takes the real probe's name, attributes and slots,
+// followed by the decoded slots; the last real probe of its kind wins.
+void probe_dup(probe_rec *real, probe_rec *synthetic, const std::vector<slot_rec> &extra)
+{
+    synthetic->name = real->name;
+    synthetic->attributes = real->attributes;
+    synthetic->type_record = 0;
+    synthetic->replaced_by = nullptr;
+    synthetic->slots = real->slots;
+    synthetic->slots.insert(synthetic->slots.end(), extra.begin(), extra.end());
+}
+
+int process_synthetic_event(event_rec *event, void *)
+{
+    thread_rec *thread = nullptr;
+    if (event->other_ktid != 0)
+        thread = get_thread_by_ktid(event->other_ktid, event->host);
+    if (!thread) {
+        printf("\nNonexistent thread for synthetic_event: ");
+        printf("ktid: 0x%-8x", (unsigned)event->other_ktid);
+        printf("...ignoring event\n");
+        return 0;
+    }
+    event_rec moved = *event;
+    moved.thread = thread;
+    moved.lwpid = thread->lwpid;
+    insert_event(moved);
+    return 0;
+}
+
+int process_event(event_rec *event, void *counter)
+{
+    assign_event_index(event, static_cast<int *>(counter));
+    assign_event_probe(event);
+    assign_event_thread(event);
+    assign_thread_vid(event);
+    switch (s_decode[(size_t)event->probe->index]) {
+    case DECODE_SYSCALL_START: assign_syscall_names(event); break;
+    case DECODE_SYSCALL_END: assign_errno_names(event); break;
+    case DECODE_ADDRESS_FAULT: assign_fault_names(event); break;
+    case DECODE_STRATEGY: assign_flag_names(event); break;
+    case DECODE_THREAD_BLOCK: assign_stack_names(event); break;
+    default: break;
+    }
+    return 0;
+}
+
+void assign_event_index(event_rec *event, int *counter)
+{
+    event->index = (*counter)++;
+}
+
+void assign_event_probe(event_rec *event)
+{
+    if (event->synthetic_id)
+        event->probe = s_syn[event->synthetic_id];
+    else
+        event->probe = get_probe_by_record(xyl_get_slot_named(event->record, "xyl_tag"));
+    // Every event's type was checked to be a probe type when it was loaded.
+    assert(event->probe);
+}
+
+void assign_event_thread(event_rec *event)
+{
+    if (!event->thread) {
+        // A schedule record belongs to one file and so to one host; the
+        // cache of its thread is checked against the event's host all the
+        // same.
+        xyl_handle_t schedule = xyl_get_tag_arg(event->record);
+        thread_rec *thread = nullptr;
+        if (schedule == s_last_thread_sched) {
+            thread = s_last_thread;
+        } else {
+            auto it = s_thread_of_sched.find(schedule);
+            if (it != s_thread_of_sched.end())
+                thread = it->second;
+        }
+        if (!thread || thread->host != event->host) {
+            thread = find_thread_record(schedule, event->host);
+            if (thread)
+                s_thread_of_sched[schedule] = thread;
+        }
+        s_last_thread_sched = schedule;
+        s_last_thread = thread;
+        if (!thread)
+            fail(0, "%s", gettext("internal error: broken thread table"));
+        event->thread = thread;
+    }
+    thread_rec *t = event->thread;
+    int64_t elapsed = event->time - s_time0;
+    if (t->start == -1 || t->start > elapsed)
+        t->start = elapsed;
+    if (t->end == -1 || t->end < elapsed)
+        t->end = elapsed;
+}
+
+void assign_syscall_names(event_rec *event)
+{
+    event->field1 = get_sysname(xyl_get_int32(xyl_get_slot_named(event->record, "sysnum")));
+    event->filtered = 1;
+}
+
+void assign_errno_names(event_rec *event)
+{
+    event->field1 = get_errname(xyl_get_int32(xyl_get_slot_named(event->record, "errno")));
+    event->filtered = 1;
+}
+
+void assign_fault_names(event_rec *event)
+{
+    event->field1 = get_fault_name((uint8_t)xyl_get_int8(xyl_get_slot_named(event->record, "fault_type")));
+    event->field2 = get_seg_access_name((uint8_t)xyl_get_int8(xyl_get_slot_named(event->record, "access")));
+    event->filtered = 1;
+}
+
+void assign_flag_names(event_rec *event)
+{
+    event->field1 = get_flags_name((uint32_t)xyl_get_int32(xyl_get_slot_named(event->record, "flags")));
+    event->filtered = 1;
+}
+
+bool s_attributes_equal(const probe_rec *a, const probe_rec *b)
+{
+    return a->attributes && b->attributes && strcmp(a->attributes, b->attributes) == 0;
+}
+
+bool s_name_starts_with(const probe_rec *probe, const char *prefix)
+{
+    return probe->name && probe->name->compare(0, strlen(prefix), prefix) == 0;
+}
+
+slot_rec s_slot(const char *name, const char *type_name, int kind, xyl_handle_t type, int source)
+{
+    slot_rec slot;
+    slot.name = name;
+    slot.type_name = type_name;
+    slot.kind = kind;
+    slot.type = type;
+    slot.source = source;
+    return slot;
+}
+
+void s_index_probes()
+{
+    int n = get_table_size(TABLE_PROBES);
+    for (int i = 0; i < n; i++) {
+        const probe_rec *p = get_probe_by_index(i);
+        if (p->synthetic_id)
+            continue;
+        s_by_name[*p->name].push_back(i);
+        if (p->attributes)
+            s_by_attributes[p->attributes].push_back(i);
+    }
+}
+
+// Renames a probe and moves it to the list of its new name, in table order.
+void s_set_name(probe_rec *probe, const std::string &name)
+{
+    std::vector<int> &old = s_by_name[*probe->name];
+    old.erase(std::remove(old.begin(), old.end(), probe->index), old.end());
+    probe->name = name;
+    std::vector<int> &list = s_by_name[name];
+    list.insert(std::lower_bound(list.begin(), list.end(), probe->index), probe->index);
+}
+
+// By the exact name of the probe type (a probe linked by a longer name is
+// written with its synthetic probe but not decoded).
+uint8_t s_decode_kind(const probe_rec *probe)
+{
+    if (!probe || !probe->type_record)
+        return DECODE_NONE;
+    const char *name = xyl_type_get_name(probe->type_record);
+    if (!name)
+        return DECODE_NONE;
+    if (strcmp(name, "syscall_start") == 0)
+        return DECODE_SYSCALL_START;
+    if (strcmp(name, "syscall_end") == 0)
+        return DECODE_SYSCALL_END;
+    if (strcmp(name, "address_fault") == 0)
+        return DECODE_ADDRESS_FAULT;
+    if (strcmp(name, "strategy") == 0)
+        return DECODE_STRATEGY;
+    if (strcmp(name, "thread_block") == 0 && g_ksyms_file_name)
+        return DECODE_THREAD_BLOCK;
+    return DECODE_NONE;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Remote copy, removal and process pool
+// ---------------------------------------------------------------------------
+// Trace files on other hosts are copied with the remote copy command into a
+// private folder before loading; after the merged file is in place their
+// sources are removed through the remote shell. The commands are build
+// settings (XYL_RCP, XYL_RSH) of the same calling form as rcp and rsh.
+// Children run from argument vectors through a small polling pool, never
+// through a local command interpreter.
+
+#ifndef XYL_RCP
+#define XYL_RCP "/usr/bin/rcp"
+#endif
+#ifndef XYL_RSH
+#define XYL_RSH "/usr/bin/rsh"
+#endif
+
+enum {
+    POOL_MAX = 300,      // most children the pool runs at once
+    COPY_WIDTH = 10,     // parallel remote copies
+    REMOVE_WIDTH = 100,  // parallel remote removals
+    ARG_SLOTS = 10,      // string slots of one command vector
+};
+
+// The private folder of this run's local copies ("" until made), removed at
+// process exit whatever the outcome of the run.
+static char s_copy_dir[4096] = "";
+// The copy stage ran to its end; removal runs only then.
+static int s_copy_done = 0;
+
+static std::string s_local_host_name();
+static int s_make_copy_dir(const char *base);
+static void s_remove_copy_dir();
+static void s_set_command(char **vec, std::initializer_list<const char *> args);
+
+const char *get_tmpdir()
+{
+    const char *dir = getenv("VARDO_XYLDIR");
+    if (!dir || !*dir)
+        dir = getenv("TMPDIR");
+    if (!dir || !*dir)
+        return "/var/tmp";
+    struct stat st;
+    if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        printf("No such directory %s; using /var/tmp for trace files.\n", dir);
+        return "/var/tmp";
+    }
+    return dir;
+}
+
+int is_local_host(const std::string &host, const std::string &local)
+{
+    if (host.empty() || host == "localhost" || host == local)
+        return 1;
+    if (local.empty())
+        return 0;
+    // A short name matches the full name that begins with it and a '.'.
+    size_t hdot = host.find('.'), ldot = local.find('.');
+    if (hdot == std::string::npos && ldot != std::string::npos)
+        return local.compare(0, ldot, host) == 0;
+    if (ldot == std::string::npos && hdot != std::string::npos)
+        return host.compare(0, hdot, local) == 0;
+    return 0;
+}
+
+int is_valid_host_name(const std::string &host)
+{
+    if (host.empty() || host[0] == '-')
+        return 0;
+    for (char c : host)
+        if (!isalnum((unsigned char)c) && c != '.' && c != '_' && c != '-')
+            return 0;
+    return 1;
+}
+
+std::string quote_remote_path(const std::string &path)
+{
+    // A leading '-' would be read as an option by the remote command; "./"
+    // names the same file.
+    std::string p = !path.empty() && path[0] == '-' ? "./" + path : path;
+    std::string q = "'";
+    for (char c : p) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    q += "'";
+    return q;
+}
+
+const char *copy_dir()
+{
+    return s_copy_dir;
+}
+
+int copy_tracefiles(int n, const std::vector<std::string> &list,
+                    std::vector<std::string> &local_paths)
+{
+    s_copy_done = 0;
+    local_paths.clear();
+    if (n > (int)list.size())
+        n = (int)list.size();
+    if (n <= 0) {
+        s_copy_done = 1;
+        return 0;
+    }
+    char ***table = args_alloc(n, ARG_SLOTS);
+    if (!table)
+        fail(0, "%s", g_malloc_err_str);
+    std::string local = s_local_host_name();
+
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+        const std::string &entry = list[(size_t)i];
+        size_t colon = entry.find(':');
+        if (colon == std::string::npos)
+            fail(0, gettext("trace file %s is not of the form host:path"), entry.c_str());
+        std::string host = entry.substr(0, colon);
+        std::string path = entry.substr(colon + 1);
+        if (is_local_host(host, local)) {
+            local_paths.push_back(path);
+            continue;
+        }
+        if (!is_valid_host_name(host))
+            fail(0, gettext("invalid host name %s in trace file %s"), host.c_str(),
+                 entry.c_str());
+        if (!s_copy_dir[0]) {
+            const char *base = get_tmpdir();
+            if (s_make_copy_dir(base) != 0)
+                fail(1, gettext("cannot make a folder for trace file copies in %s"), base);
+        }
+        char name[sizeof s_copy_dir + 64];
+        snprintf(name, sizeof name, "%s/trace-%d-%d-%d", s_copy_dir, (int)getuid(),
+                 (int)getpid(), count);
+        local_paths.push_back(name);
+        if (vardoverbose)
+            printf(gettext("Processing file %s\n"), entry.c_str());
+        std::string source = host + ":" + quote_remote_path(path);
+        s_set_command(table[count], {XYL_RCP, source.c_str(), name});
+        count++;
+    }
+
+    if (count > 0) {
+        if (g_verbose) {
+            printf("Copying remote files...\n");
+            fflush(stdout);
+        }
+        double start = s_now_ms();
+        int rc = multi_exec(count, table, COPY_WIDTH);
+        if (vardoverbose)
+            printf("rcp time = %.0f\n", s_now_ms() - start);
+        if (rc < 0) {
+            args_free(table, n);
+            // The copies made so far go with the private folder at exit.
+            fail(0, gettext("copying the remote trace files failed"));
+        }
+    }
+    args_free(table, n);
+    s_copy_done = 1;
+    return 0;
+}
+
+void delete_tracefiles(int n, const std::vector<std::string> &list)
+{
+    if (!s_copy_done)
+        return;
+    if (n > (int)list.size())
+        n = (int)list.size();
+    char ***table = n > 0 ? args_alloc(n, ARG_SLOTS) : nullptr;
+    if (n > 0 && !table)
+        return;
+    std::string local = s_local_host_name();
+
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+        const std::string &entry = list[(size_t)i];
+        size_t colon = entry.find(':');
+        if (colon == std::string::npos)
+            break;
+        std::string host = entry.substr(0, colon);
+        // The copy stage refused every remote host name that is not valid.
+        if (is_local_host(host, local) || !is_valid_host_name(host))
+            continue;
+        std::string path = quote_remote_path(entry.substr(colon + 1));
+        s_set_command(table[count], {XYL_RSH, host.c_str(), "-n", "/bin/rm", "-f", path.c_str()});
+        count++;
+    }
+
+    double start = s_now_ms();
+    if (!vardoverbose)
+        multi_exec(count, table, REMOVE_WIDTH);
+    else
+        printf("rm time = %.0f\n", s_now_ms() - start);
+    if (g_clockfilename && !vardoverbose)
+        delete_file(g_clockfilename);
+    args_free(table, n);
+}
+
+int multi_exec(int count, char ***commands, int width)
+{
+    if (width > POOL_MAX || (width < 1 && count > 0))
+        return -1;
+    if (count <= 0)
+        return 0;
+    if (width > count)
+        width = count;
+
+    // With SIGCHLD ignored the system reaps children itself and their exit
+    // status is lost; the default disposition keeps it for waitpid.
+    struct sigaction dfl, saved;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGCHLD, &dfl, &saved);
+    fflush(stdout);
+    fflush(stderr);
+
+    pid_t slots[POOL_MAX] = {};
+    int finished = 0, started = 0, failed = 0;
+    bool create_failed = false;
+    // Every child started is waited for, also after a creation failure.
+    while (finished < started || (!create_failed && started < count)) {
+        for (int k = 0; k < width; k++) {
+            if (slots[k]) {
+                int done, bad;
+                checkpid(slots[k], &done, &bad);
+                if (done) {
+                    finished++;
+                    failed += bad;
+                    slots[k] = 0;
+                }
+            }
+            if (slots[k] || create_failed || started >= count)
+                continue;
+            char **cmd = commands[started];
+            if (vardoverbose) {
+                std::string line;
+                for (int j = 0; cmd && cmd[j]; j++)
+                    line += std::string(cmd[j]) + " ";
+                printf("exec: %s\n", line.c_str());
+                fflush(stdout);
+            }
+            if (!cmd || !cmd[0]) {
+                started++;
+                finished++;
+                failed++;
+                continue;
+            }
+            pid_t pid = fork();
+            if (pid < 0) {
+                create_failed = true;
+                continue;
+            }
+            if (pid == 0) {
+                execv(cmd[0], cmd);
+                static const char msg[] = "execv failed\n";
+                ssize_t ignored = write(2, msg, sizeof msg - 1);
+                (void)ignored;
+                _exit(1);
+            }
+            slots[k] = pid;
+            started++;
+        }
+        if (finished < started || (!create_failed && started < count))
+            usleep1(1000);
+    }
+    sigaction(SIGCHLD, &saved, nullptr);
+    return create_failed ? -1 : -failed;
+}
+
+void checkpid(pid_t pid, int *done, int *failed)
+{
+    *done = 0;
+    *failed = 0;
+    if (pid == 0)
+        return;
+    int status = 0;
+    pid_t r;
+    do
+        r = waitpid(pid, &status, WNOHANG);
+    while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return;
+    if (r < 0) {
+        // No status to be had for this child (not ours, or reaped by the
+        // system): it is over, and it cannot be shown to have succeeded.
+        *done = 1;
+        *failed = 1;
+    } else if (WIFEXITED(status)) {
+        *done = 1;
+        *failed = WEXITSTATUS(status) != 0;
+    } else if (WIFSIGNALED(status)) {
+        *done = 1;
+        *failed = 1;
+    }
+}
+
+void usleep1(long microseconds)
+{
+    if (microseconds <= 0)
+        return;
+    struct timeval tv;
+    tv.tv_sec = microseconds / 1000000;
+    tv.tv_usec = microseconds % 1000000;
+    select(0, nullptr, nullptr, nullptr, &tv);
+}
+
+char ***args_alloc(int count, int slots)
+{
+    if (count < 0 || slots < 1)
+        return nullptr;
+    char ***table = (char ***)calloc((size_t)count + 1, sizeof(char **));
+    if (!table)
+        return nullptr;
+    for (int i = 0; i < count; i++) {
+        // One slot more than asked: a full vector still ends in null.
+        table[i] = (char **)calloc((size_t)slots + 1, sizeof(char *));
+        if (!table[i]) {
+            args_free(table, i);
+            return nullptr;
+        }
+    }
+    return table;
+}
+
+void args_free(char ***table, int count)
+{
+    if (!table)
+        return;
+    for (int i = 0; i < count; i++) {
+        if (!table[i])
+            continue;
+        for (int j = 0; table[i][j]; j++)
+            free(table[i][j]);
+        free(table[i]);
+    }
+    free(table);
+}
+
+static std::string s_local_host_name()
+{
+    char name[258] = "";
+    if (gethostname(name, sizeof name - 1) != 0)
+        return "";
+    name[sizeof name - 1] = '\0';
+    return name;
+}
+
+static int s_make_copy_dir(const char *base)
+{
+    // "./" keeps a relative folder name from being read as an option.
+    const char *lead = base[0] == '-' ? "./" : "";
+    char templ[sizeof s_copy_dir];
+    int len = snprintf(templ, sizeof templ, "%s%s/xylmerge-XXXXXX", lead, base);
+    if (len < 0 || (size_t)len >= sizeof templ) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    if (!mkdtemp(templ))
+        return -1;
+    memcpy(s_copy_dir, templ, (size_t)len + 1);
+    static bool registered = false;
+    if (!registered) {
+        atexit(s_remove_copy_dir);
+        registered = true;
+    }
+    return 0;
+}
+
+static void s_remove_copy_dir()
+{
+    if (!s_copy_dir[0])
+        return;
+    if (DIR *d = opendir(s_copy_dir)) {
+        while (struct dirent *de = readdir(d)) {
+            if (strcmp(de->d_name, ".") != 0 && strcmp(de->d_name, "..") != 0)
+                unlinkat(dirfd(d), de->d_name, 0);
+        }
+        closedir(d);
+    }
+    rmdir(s_copy_dir);
+    s_copy_dir[0] = '\0';
+}
+
+static void s_set_command(char **vec, std::initializer_list<const char *> args)
+{
+    int j = 0;
+    for (const char *a : args) {
+        vec[j] = strdup(a);
+        if (!vec[j])
+            fail(0, "%s", g_malloc_err_str);
+        j++;
+    }
+}

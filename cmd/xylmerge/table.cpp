@@ -1,0 +1,470 @@
+// Merge tables: the probes, threads and events that xylmerge learns from the
+// per-process trace files, and the synthetic events waiting for their
+// thread. Tables grow by fixed steps; lookups that run per event go through
+// hash indexes that give the same entry as a walk in table order (the first
+// match), since entries are only ever appended.
+#include "table.h"
+
+#include <libintl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+#include "clock.h"
+#include "main.h"
+
+int ignore_rank = 0;
+
+namespace {
+
+// Thread identity; rank is -1 in the index that ignores the rank.
+struct thread_key {
+    int32_t tid, ktid, pid, host, rank;
+    bool operator==(const thread_key &o) const
+    {
+        return tid == o.tid && ktid == o.ktid && pid == o.pid && host == o.host && rank == o.rank;
+    }
+};
+
+struct thread_key_hash {
+    size_t operator()(const thread_key &k) const
+    {
+        uint64_t h = 1469598103934665603ULL;
+        for (int32_t v : {k.tid, k.ktid, k.pid, k.host, k.rank}) {
+            h ^= (uint32_t)v;
+            h *= 1099511628211ULL;
+        }
+        return (size_t)(h ^ (h >> 29));
+    }
+};
+
+struct ktid_key_hash {
+    size_t operator()(const std::pair<int32_t, int32_t> &k) const
+    {
+        return std::hash<uint64_t>()(((uint64_t)(uint32_t)k.first << 32) | (uint32_t)k.second);
+    }
+};
+
+const int PROBE_GROWTH = 256;
+const int THREAD_GROWTH = 256;
+const int EVENT_GROWTH = 16384;
+const int SYNTHETIC_EVENT_GROWTH = 8192;
+const int SYNTHETIC_MAX = 7;
+
+bool s_initialised = false;
+table_desc tot[4];
+
+std::vector<probe_rec> s_probes;
+std::vector<thread_rec> s_threads;
+std::vector<event_rec> s_events;
+std::vector<event_rec> s_synthetic;
+
+std::unordered_map<thread_key, int, thread_key_hash> s_thread_by_rank;
+std::unordered_map<thread_key, int, thread_key_hash> s_thread_by_host;
+std::unordered_map<std::pair<int32_t, int32_t>, int, ktid_key_hash> s_thread_by_ktid;
+std::unordered_map<xyl_handle_t, int> s_probe_by_record;
+int s_syn_probe[SYNTHETIC_MAX + 1];
+
+std::vector<std::string> s_host_names;
+std::unordered_map<std::string, int32_t> s_host_index;
+int32_t s_current_host = -1;
+
+void s_sync(int id);
+template <typename T> void s_append(std::vector<T> &table, int id, const T &entry);
+int32_t s_host_of(const thread_rec &rec);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Descriptors and growth
+// ---------------------------------------------------------------------------
+
+void init_tot()
+{
+    for (int id = 0; id < 4; id++) {
+        tot[id].id = id;
+        tot[id].data = nullptr;
+        tot[id].count = 0;
+        tot[id].capacity = 0;
+        tot[id].entry_size = get_table_entry_size(id);
+        tot[id].growth = get_table_growth_guess(id);
+    }
+    for (int &i : s_syn_probe)
+        i = -1;
+    s_initialised = true;
+}
+
+int get_table_growth_guess(int id)
+{
+    switch (id) {
+    case TABLE_PROBES: return PROBE_GROWTH;
+    case TABLE_THREADS: return THREAD_GROWTH;
+    case TABLE_EVENTS: return EVENT_GROWTH;
+    case TABLE_SYNTHETIC_EVENTS: return SYNTHETIC_EVENT_GROWTH;
+    }
+    fail(0, gettext("cannot guess table growth number for %d"), id);
+}
+
+int get_table_entry_size(int id)
+{
+    switch (id) {
+    case TABLE_PROBES: return (int)sizeof(probe_rec);
+    case TABLE_THREADS: return (int)sizeof(thread_rec);
+    case TABLE_EVENTS:
+    case TABLE_SYNTHETIC_EVENTS: return (int)sizeof(event_rec);
+    }
+    fail(0, gettext("cannot determine entry size of %d"), id);
+}
+
+void grow_table(int id)
+{
+    if (!s_initialised)
+        init_tot();
+    if (id < 0 || id > 3)
+        fail(0, gettext("cannot insert entry into table %d"), id);
+    int64_t capacity = (int64_t)tot[id].capacity + std::max(tot[id].growth, 1);
+    if (capacity > INT32_MAX)
+        fail(0, "%s", g_malloc_err_str);
+    switch (id) {
+    case TABLE_PROBES: s_probes.reserve((size_t)capacity); break;
+    case TABLE_THREADS: s_threads.reserve((size_t)capacity); break;
+    case TABLE_EVENTS: s_events.reserve((size_t)capacity); break;
+    case TABLE_SYNTHETIC_EVENTS: s_synthetic.reserve((size_t)capacity); break;
+    }
+    tot[id].capacity = (int32_t)capacity;
+    s_sync(id);
+}
+
+int get_table_size(int id)
+{
+    if (!s_initialised || id < 0 || id > 3)
+        return 0;
+    return tot[id].count;
+}
+
+int get_table_capacity(int id)
+{
+    if (!s_initialised || id < 0 || id > 3)
+        return 0;
+    return tot[id].capacity;
+}
+
+void set_event_table_size(int n)
+{
+    if (!s_initialised)
+        init_tot();
+    tot[TABLE_EVENTS].growth = n;
+}
+
+void free_tables()
+{
+    std::vector<probe_rec>().swap(s_probes);
+    std::vector<thread_rec>().swap(s_threads);
+    std::vector<event_rec>().swap(s_events);
+    std::vector<event_rec>().swap(s_synthetic);
+    decltype(s_thread_by_rank)().swap(s_thread_by_rank);
+    decltype(s_thread_by_host)().swap(s_thread_by_host);
+    decltype(s_thread_by_ktid)().swap(s_thread_by_ktid);
+    decltype(s_probe_by_record)().swap(s_probe_by_record);
+    s_initialised = false;
+}
+
+// ---------------------------------------------------------------------------
+// Insertion
+// ---------------------------------------------------------------------------
+
+void insert_into_table(const void *entry, int id)
+{
+    switch (id) {
+    case TABLE_PROBES: insert_probe(*static_cast<const probe_rec *>(entry)); return;
+    case TABLE_THREADS: insert_thread(*static_cast<const thread_rec *>(entry)); return;
+    case TABLE_EVENTS: insert_event(*static_cast<const event_rec *>(entry)); return;
+    case TABLE_SYNTHETIC_EVENTS: insert_synthetic_event(*static_cast<const event_rec *>(entry)); return;
+    }
+    fail(0, gettext("cannot insert entry into table %d"), id);
+}
+
+void insert_probe(const probe_rec &rec)
+{
+    if (!s_initialised)
+        init_tot();
+    int index = (int)s_probes.size();
+    s_append(s_probes, TABLE_PROBES, rec);
+    s_probes.back().index = index;
+    if (rec.type_record)
+        s_probe_by_record.emplace(rec.type_record, index);
+    if (rec.synthetic_id >= 1 && rec.synthetic_id <= SYNTHETIC_MAX &&
+        s_syn_probe[rec.synthetic_id] < 0)
+        s_syn_probe[rec.synthetic_id] = index;
+}
+
+void insert_thread(const thread_rec &rec)
+{
+    if (!s_initialised)
+        init_tot();
+    if (seen_thread(rec) >= 0)
+        return;
+    int index = (int)s_threads.size();
+    s_append(s_threads, TABLE_THREADS, rec);
+    thread_rec &t = s_threads.back();
+    t.host = s_host_of(rec);
+    t.vid = clock_get_rank() + 1;
+    s_thread_by_rank.emplace(thread_key{t.tid, t.ktid, t.pid, t.host, t.rank}, index);
+    s_thread_by_host.emplace(thread_key{t.tid, t.ktid, t.pid, t.host, -1}, index);
+    s_thread_by_ktid.emplace(std::make_pair(t.ktid, t.host), index);
+}
+
+void insert_event(const event_rec &rec)
+{
+    if (!s_initialised)
+        init_tot();
+    s_append(s_events, TABLE_EVENTS, rec);
+    if (rec.host < 0)
+        s_events.back().host = s_current_host;
+}
+
+void insert_synthetic_event(const event_rec &rec)
+{
+    if (!s_initialised)
+        init_tot();
+    s_append(s_synthetic, TABLE_SYNTHETIC_EVENTS, rec);
+    if (rec.host < 0)
+        s_synthetic.back().host = s_current_host;
+}
+
+int seen_thread(const thread_rec &rec)
+{
+    int32_t host = s_host_of(rec);
+    const auto &index = ignore_rank ? s_thread_by_host : s_thread_by_rank;
+    auto it = index.find(thread_key{rec.tid, rec.ktid, rec.pid, host, ignore_rank ? -1 : rec.rank});
+    return it == index.end() ? -1 : it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Hosts
+// ---------------------------------------------------------------------------
+
+int32_t table_set_host(const char *host)
+{
+    std::string name(host ? host : "");
+    auto it = s_host_index.find(name);
+    if (it == s_host_index.end()) {
+        it = s_host_index.emplace(name, (int32_t)s_host_names.size()).first;
+        s_host_names.push_back(name);
+    }
+    s_current_host = it->second;
+    return s_current_host;
+}
+
+int32_t table_get_host()
+{
+    return s_current_host;
+}
+
+const char *table_host_name(int32_t host)
+{
+    if (host < 0 || (size_t)host >= s_host_names.size())
+        return nullptr;
+    return s_host_names[(size_t)host].c_str();
+}
+
+// ---------------------------------------------------------------------------
+// Sorting
+// ---------------------------------------------------------------------------
+
+int timecompare(const event_rec &a, const event_rec &b)
+{
+    // Compared, not subtracted: the difference of two times may not fit.
+    if (a.time < b.time)
+        return -1;
+    return a.time == b.time ? 0 : 1;
+}
+
+void sort_event_table()
+{
+    size_t n = s_events.size();
+    if (n < 2)
+        return;
+    // Sort (time, position) pairs, which orders equal times by their table
+    // position (a stable sort), then move the events into that order in
+    // place: the table itself is the large one and is not copied.
+    std::vector<std::pair<int64_t, uint32_t>> order(n);
+    for (size_t i = 0; i < n; i++)
+        order[i] = {s_events[i].time, (uint32_t)i};
+    std::sort(order.begin(), order.end());
+    std::vector<uint32_t> from(n);
+    for (size_t i = 0; i < n; i++)
+        from[i] = order[i].second;
+    std::vector<std::pair<int64_t, uint32_t>>().swap(order);
+    for (size_t i = 0; i < n; i++) {
+        if (from[i] == i)
+            continue;
+        event_rec saved = s_events[i];
+        size_t j = i;
+        for (;;) {
+            size_t k = from[j];
+            from[j] = (uint32_t)j;
+            if (k == i) {
+                s_events[j] = saved;
+                break;
+            }
+            s_events[j] = s_events[k];
+            j = k;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Walks and lookups
+// ---------------------------------------------------------------------------
+
+void walk_table(int id, table_walk_fn fn, void *arg)
+{
+    // By position, so that a callback may insert into another table (or
+    // this one) while the walk goes on.
+    switch (id) {
+    case TABLE_PROBES:
+        for (size_t i = 0; i < s_probes.size(); i++)
+            fn(&s_probes[i], arg);
+        return;
+    case TABLE_THREADS:
+        for (size_t i = 0; i < s_threads.size(); i++)
+            fn(&s_threads[i], arg);
+        return;
+    case TABLE_EVENTS:
+        for (size_t i = 0; i < s_events.size(); i++)
+            fn(&s_events[i], arg);
+        return;
+    case TABLE_SYNTHETIC_EVENTS:
+        for (size_t i = 0; i < s_synthetic.size(); i++)
+            fn(&s_synthetic[i], arg);
+        return;
+    }
+    fail(0, gettext("cannot insert entry into table %d"), id);
+}
+
+void walk_probe_table(probe_walk_fn fn, void *arg)
+{
+    for (size_t i = 0; i < s_probes.size(); i++)
+        fn(&s_probes[i], arg);
+}
+
+void walk_thread_table(thread_walk_fn fn, void *arg)
+{
+    for (size_t i = 0; i < s_threads.size(); i++)
+        fn(&s_threads[i], arg);
+}
+
+void walk_event_table(event_walk_fn fn, void *arg)
+{
+    for (size_t i = 0; i < s_events.size(); i++)
+        fn(&s_events[i], arg);
+}
+
+void walk_synthetic_event_table(event_walk_fn fn, void *arg)
+{
+    for (size_t i = 0; i < s_synthetic.size(); i++)
+        fn(&s_synthetic[i], arg);
+}
+
+probe_rec *get_probe_by_index(int i)
+{
+    return i < 0 || (size_t)i >= s_probes.size() ? nullptr : &s_probes[(size_t)i];
+}
+
+thread_rec *get_thread_by_index(int i)
+{
+    return i < 0 || (size_t)i >= s_threads.size() ? nullptr : &s_threads[(size_t)i];
+}
+
+event_rec *get_event_by_index(int i)
+{
+    return i < 0 || (size_t)i >= s_events.size() ? nullptr : &s_events[(size_t)i];
+}
+
+event_rec *get_synthetic_event_by_index(int i)
+{
+    return i < 0 || (size_t)i >= s_synthetic.size() ? nullptr : &s_synthetic[(size_t)i];
+}
+
+probe_rec *get_syn_probe(int id)
+{
+    if (!s_initialised || id < 1 || id > SYNTHETIC_MAX)
+        return nullptr;
+    return get_probe_by_index(s_syn_probe[id]);
+}
+
+probe_rec *get_probe_by_record(xyl_handle_t handle)
+{
+    if (handle == 0)
+        return nullptr;
+    auto it = s_probe_by_record.find(handle);
+    return it == s_probe_by_record.end() ? nullptr : &s_probes[(size_t)it->second];
+}
+
+thread_rec *get_thread_by_ktid(int32_t ktid, int32_t host)
+{
+    auto it = s_thread_by_ktid.find(std::make_pair(ktid, host));
+    return it == s_thread_by_ktid.end() ? nullptr : &s_threads[(size_t)it->second];
+}
+
+thread_rec *get_matching_thread(const thread_rec &rec)
+{
+    return get_thread_by_index(seen_thread(rec));
+}
+
+int64_t get_event_elapsed_time(const event_rec &event)
+{
+    if (s_events.empty())
+        return 0;
+    // Wraps instead of overflowing for times of a damaged file.
+    return (int64_t)((uint64_t)event.time - (uint64_t)s_events[0].time);
+}
+
+// ---------------------------------------------------------------------------
+// File-local helpers
+// ---------------------------------------------------------------------------
+
+namespace {
+
+void s_sync(int id)
+{
+    switch (id) {
+    case TABLE_PROBES:
+        tot[id].data = s_probes.data();
+        tot[id].count = (int32_t)s_probes.size();
+        break;
+    case TABLE_THREADS:
+        tot[id].data = s_threads.data();
+        tot[id].count = (int32_t)s_threads.size();
+        break;
+    case TABLE_EVENTS:
+        tot[id].data = s_events.data();
+        tot[id].count = (int32_t)s_events.size();
+        break;
+    case TABLE_SYNTHETIC_EVENTS:
+        tot[id].data = s_synthetic.data();
+        tot[id].count = (int32_t)s_synthetic.size();
+        break;
+    }
+}
+
+// Grows by the table's step when full, then appends a copy.
+template <typename T> void s_append(std::vector<T> &table, int id, const T &entry)
+{
+    if (tot[id].count >= tot[id].capacity)
+        grow_table(id);
+    table.push_back(entry);
+    s_sync(id);
+}
+
+// The host of a thread record; a record without one belongs to the host of
+// the rank being loaded.
+int32_t s_host_of(const thread_rec &rec)
+{
+    return rec.host >= 0 ? rec.host : s_current_host;
+}
+
+}  // namespace

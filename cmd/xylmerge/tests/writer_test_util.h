@@ -1,0 +1,196 @@
+// Helpers of the writer's tests: scratch files, running the independent
+// decoder (tests/xyldecode.py) as a process, and picking lines out of its
+// output.
+#ifndef XYLMERGE_TESTS_WRITER_TEST_UTIL_H
+#define XYLMERGE_TESTS_WRITER_TEST_UTIL_H
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tag.h"
+#include "xylw.h"
+
+namespace wtest {
+
+// A file in a fresh scratch folder, removed with the folder at the end.
+struct scratch {
+    std::string dir;
+    scratch()
+    {
+        char tmpl[] = "/tmp/xylw_test_XXXXXX";
+        const char *d = mkdtemp(tmpl);
+        dir = d ? d : "/tmp";
+    }
+    ~scratch()
+    {
+        std::string cmd_dir = dir;
+        if (cmd_dir.rfind("/tmp/xylw_test_", 0) == 0) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                execlp("rm", "rm", "-rf", "--", cmd_dir.c_str(), (char *)nullptr);
+                _exit(127);
+            }
+            int st;
+            if (pid > 0)
+                waitpid(pid, &st, 0);
+        }
+    }
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+    scratch(const scratch &) = delete;
+    scratch &operator=(const scratch &) = delete;
+};
+
+inline int open_out(const std::string &path)
+{
+    return open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+}
+
+inline std::vector<uint8_t> read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+}
+
+inline uint32_t be32(const std::vector<uint8_t> &d, size_t off)
+{
+    return uint32_t(d.at(off)) << 24 | uint32_t(d.at(off + 1)) << 16 |
+           uint32_t(d.at(off + 2)) << 8 | uint32_t(d.at(off + 3));
+}
+
+struct run_result {
+    int status = -1;   // exit status, or -1 when it did not exit
+    std::string out;
+};
+
+// Runs argv[0] with its arguments, capturing standard output.
+inline run_result run(const std::vector<std::string> &argv)
+{
+    run_result r;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        r.out.append(buf, size_t(n));
+    close(fds[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+inline std::string decoder_path()
+{
+    const char *src = getenv("XYL_SOURCE_DIR");
+#ifdef XYL_TEST_SOURCE_DIR
+    if (!src)
+        src = XYL_TEST_SOURCE_DIR;
+#endif
+    return std::string(src ? src : ".") + "/cmd/xylmerge/tests/xyldecode.py";
+}
+
+// The decoder's text output for a file.
+inline run_result decode(const std::string &path, bool records = true)
+{
+    std::vector<std::string> argv{"python3", decoder_path()};
+    if (!records)
+        argv.push_back("--no-records");
+    argv.push_back(path);
+    return run(argv);
+}
+
+// Lines of text that start with prefix.
+inline std::vector<std::string> lines_with(const std::string &text, const std::string &prefix)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+// The one line that starts with prefix ("" and a test failure otherwise).
+inline std::string line_with(const std::string &text, const std::string &prefix)
+{
+    std::vector<std::string> l = lines_with(text, prefix);
+    EXPECT_EQ(l.size(), 1u) << "lines starting with \"" << prefix << "\"";
+    return l.empty() ? std::string() : l[0];
+}
+
+// Value of key=value in a decoder line ("" when absent).
+inline std::string field(const std::string &line, const std::string &key)
+{
+    std::string pat = " " + key + "=";
+    size_t p = line.find(pat);
+    if (p == std::string::npos)
+        return "";
+    p += pat.size();
+    size_t e = line.find(' ', p);
+    return line.substr(p, e == std::string::npos ? std::string::npos : e - p);
+}
+
+// A booted tag directory plus the test's own types, written as the tag
+// pass of a file; the writer is left in its data pass.
+struct booted_file {
+    scratch s;
+    std::string path;
+    int fd = -1;
+    xylw_t *w = nullptr;
+
+    explicit booted_file(void (*add_tags)() = nullptr, void (*tag_pass)(xylw_t *) = nullptr)
+    {
+        tag_boot();
+        if (add_tags)
+            add_tags();
+        path = s.path("out.xyl");
+        fd = open_out(path);
+        w = xylw_create(fd, 512 + 4 * tagdir->count, tag_word(&g_file_header_tag),
+                        tag_word(&g_block_header_tag));
+        if (tag_pass)
+            tag_pass(w);
+        tag_put_tags(w);
+        tag_put_dir(w);
+    }
+    // Closes the file and returns the decoder's output.
+    std::string close_and_decode()
+    {
+        xylw_close(w);
+        xylw_free(w);
+        w = nullptr;
+        close(fd);
+        run_result r = decode(path);
+        EXPECT_EQ(r.status, 0) << r.out;
+        return r.out;
+    }
+};
+
+}  // namespace wtest
+
+#endif
