@@ -322,6 +322,7 @@ int parse_tracefile_list(const char *data, size_t size, const char *path, tracel
     line_reader in{data, data + size};
     std::string line;
     auto bad = [&](const char *what) {
+        s_drop_entries(out);
         err = s_format("%s: line %d: %s\n", path, in.number, what);
         return -1;
     };
@@ -352,6 +353,7 @@ int parse_tracefile_list(const char *data, size_t size, const char *path, tracel
         if (!in.next(line)) {
             err = s_format("%s: line %d: %d trace file entries expected, %d found\n", path,
                            in.number + 1, n, i);
+            s_drop_entries(out);
             return -1;
         }
         if (s_too_long(line))
@@ -373,6 +375,7 @@ int parse_tracefile_list(const char *data, size_t size, const char *path, tracel
         if (rank < 0 || rank >= n) {
             err = s_format("%s: line %d: rank %lld outside 0 to %d\n", path, in.number, rank,
                            n - 1);
+            s_drop_entries(out);
             return -1;
         }
         entries.emplace_back((int)rank, host + ":" + file);

@@ -29,6 +29,9 @@ endforeach()
 
 add_executable(xylmerge ${XYLMERGE_DIR}/main.cpp)
 target_link_libraries(xylmerge PRIVATE xylmerge_core)
+# The message catalogue (domain SYS_TEST) is looked for here unless the
+# environment names another folder in XYLMERGE_LOCALEDIR.
+target_compile_definitions(xylmerge PRIVATE XYLMERGE_LOCALEDIR="${CMAKE_INSTALL_PREFIX}/share/locale")
 install(TARGETS xylmerge RUNTIME DESTINATION bin)
 
 # In the fuzz build the parsers are instrumented for coverage as well.

@@ -52,6 +52,10 @@ static sched_layout s_k_sched, s_u_sched;
 struct sched_extra {
     int32_t lwpid;
     int32_t cpu;
+    // The input schedule record of the thread's previous event and its cpu:
+    // consecutive events mostly share one, which then need not be read.
+    xyl_handle_t input_sched;
+    int32_t input_cpu;
 };
 static std::vector<sched_extra> s_sched_extra;  // by thread index
 
@@ -78,6 +82,9 @@ struct slot_map_hash {
     }
 };
 static std::vector<slot_map> s_slot_maps;
+// The map of the events of a probe read from a file, by probe index (-1: not
+// made yet); such a probe's events all have its input type and output tag.
+static std::vector<int> s_map_by_probe;
 static std::unordered_map<slot_map_key, size_t, slot_map_hash> s_slot_map_index;
 
 // The output being written: the temporary file and the path it becomes.
@@ -99,6 +106,7 @@ static tag_t *s_sched_copy(xyl_handle_t type);
 static sched_layout s_layout_of(tag_t *tag);
 static void s_set_integer(xylw_t *writer, xylw_rec_t *rec, const tag_slot *slot, int64_t v);
 static int32_t s_input_cpu(const event_rec *event);
+static int32_t s_read_cpu(xyl_handle_t sched);
 static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_tag);
 static void s_copy_slot(xylw_t *writer, xylw_rec_t *rec, const tag_slot &slot,
                         const event_rec *event, int input_index);
@@ -162,7 +170,8 @@ void generate_output_file()
         printf("Writing %d events to output file...\n", n);
         fflush(stdout);
     }
-    s_sched_extra.assign((size_t)get_table_size(TABLE_THREADS), sched_extra{0, 0});
+    s_sched_extra.assign((size_t)get_table_size(TABLE_THREADS), sched_extra{0, 0, 0, 0});
+    s_map_by_probe.assign((size_t)get_table_size(TABLE_PROBES), -1);
     for (int i = 0; i < n; i++)
         gen_event(get_event_by_index(i), writer);
     xylw_close(writer);
@@ -821,7 +830,7 @@ static void s_set_integer(xylw_t *writer, xylw_rec_t *rec, const tag_slot *slot,
     float f32 = (float)v;
     double f64 = (double)v;
     const void *p;
-    switch (get_kind(slot->slot_tag)) {
+    switch (slot->slot_tag->kind) {
     case KIND_CHAR:
     case KIND_INT8:
     case KIND_UINT8:
@@ -855,8 +864,33 @@ static void s_set_integer(xylw_t *writer, xylw_rec_t *rec, const tag_slot *slot,
 // schedule type has none).
 static int32_t s_input_cpu(const event_rec *event)
 {
-    xyl_handle_t cpu = xyl_get_slot_named(xyl_get_tag_arg(event->record), "cpuid");
-    return cpu ? xyl_get_int32(cpu) : 0;
+    sched_extra &extra = s_extra_of(event->thread);
+    xyl_handle_t sched = xyl_get_tag_arg(event->record);
+    if (sched != extra.input_sched || !sched) {
+        extra.input_sched = sched;
+        extra.input_cpu = s_read_cpu(sched);
+    }
+    return extra.input_cpu;
+}
+
+// The slot "cpuid" of an input schedule record, 0 when its type has none.
+static int32_t s_read_cpu(xyl_handle_t sched)
+{
+    // The slot's position by input schedule type, found once per type.
+    static xyl_handle_t last_type = 0;
+    static int last_index = -1;
+    static std::unordered_map<xyl_handle_t, int> index_of;
+    xyl_handle_t type = xyl_get_type(sched);
+    if (type != last_type || !type) {
+        auto it = index_of.find(type);
+        if (it == index_of.end())
+            it = index_of.emplace(type, xyl_get_slot_index(sched, "cpuid")).first;
+        last_type = type;
+        last_index = it->second;
+    }
+    if (last_index < 0)
+        return 0;
+    return xyl_get_int32(xyl_get_slot_indexed(sched, last_index));
 }
 
 static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_tag)
@@ -864,6 +898,9 @@ static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_t
     // Events of one input type alternate between few output tags (a
     // thread_state record serves thread_state and thread_runnable events),
     // so the last map found is tried first.
+    const probe_rec *own = event->probe;
+    if (own->type_record && s_map_by_probe[(size_t)own->index] >= 0)
+        return s_slot_maps[(size_t)s_map_by_probe[(size_t)own->index]];
     static size_t last = SIZE_MAX;
     xyl_handle_t type = xyl_get_type(event->record);
     if (last != SIZE_MAX && s_slot_maps[last].input_type == type &&
@@ -873,6 +910,8 @@ static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_t
     auto it = s_slot_map_index.find(key);
     if (it != s_slot_map_index.end()) {
         last = it->second;
+        if (own->type_record)
+            s_map_by_probe[(size_t)own->index] = (int)last;
         return s_slot_maps[last];
     }
     slot_map m;
@@ -885,6 +924,8 @@ static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_t
     s_slot_maps.push_back(std::move(m));
     last = s_slot_maps.size() - 1;
     s_slot_map_index[key] = last;
+    if (own->type_record)
+        s_map_by_probe[(size_t)own->index] = (int)last;
     return s_slot_maps[last];
 }
 

@@ -517,7 +517,7 @@ const sched_info &s_schedule(xyl_handle_t schedule)
 // type: an event of another type has no probe to be written with.
 const event_type_info &s_event_type(xyl_handle_t record)
 {
-    xyl_handle_t tag = xyl_get_slot_named(record, "xyl_tag");
+    xyl_handle_t tag = xyl_get_type(record);  // the type its slot "xyl_tag" names
     if (tag && tag == s_last_type)
         return *s_last_type_info;
     auto it = s_type_cache.find(tag);
@@ -836,7 +836,8 @@ void assign_event_probe(event_rec *event)
     if (event->synthetic_id)
         event->probe = s_syn[event->synthetic_id];
     else
-        event->probe = get_probe_by_record(xyl_get_slot_named(event->record, "xyl_tag"));
+        // The record's type is the record its slot "xyl_tag" names.
+        event->probe = get_probe_by_record(xyl_get_type(event->record));
     // Every event's type was checked to be a probe type when it was loaded.
     assert(event->probe);
 }

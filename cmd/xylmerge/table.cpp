@@ -8,7 +8,10 @@
 #include <libintl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -56,9 +59,51 @@ const int SYNTHETIC_MAX = 7;
 bool s_initialised = false;
 table_desc tot[4];
 
+// The event table: one entry per event of the job, grown once per input
+// file. A plain array grown with realloc: a large block is remapped rather
+// than copied, so that growing by one file's events costs neither a copy of
+// the whole table nor a second table's memory for the time of the copy.
+template <typename T> struct pod_array {
+    static_assert(std::is_trivially_copyable_v<T>, "entries are moved with realloc");
+    T *p = nullptr;
+    size_t n = 0, cap = 0;
+
+    pod_array() = default;
+    pod_array(const pod_array &) = delete;
+    pod_array &operator=(const pod_array &) = delete;
+    ~pod_array() { free(p); }
+    void swap(pod_array &o)
+    {
+        std::swap(p, o.p);
+        std::swap(n, o.n);
+        std::swap(cap, o.cap);
+    }
+    size_t size() const { return n; }
+    bool empty() const { return n == 0; }
+    T *data() { return p; }
+    T &operator[](size_t i) { return p[i]; }
+    T &back() { return p[n - 1]; }
+    void reserve(size_t want)
+    {
+        if (want <= cap)
+            return;
+        void *q = want > SIZE_MAX / sizeof(T) ? nullptr : realloc(p, want * sizeof(T));
+        if (!q)
+            fail(1, "%s", gettext(p ? "realloc:" : "malloc:"));
+        p = static_cast<T *>(q);
+        cap = want;
+    }
+    void push_back(const T &v)
+    {
+        if (n == cap)
+            reserve(cap ? cap * 2 : 16);
+        p[n++] = v;
+    }
+};
+
 std::vector<probe_rec> s_probes;
 std::vector<thread_rec> s_threads;
-std::vector<event_rec> s_events;
+pod_array<event_rec> s_events;
 std::vector<event_rec> s_synthetic;
 
 std::unordered_map<thread_key, int, thread_key_hash> s_thread_by_rank;
@@ -72,7 +117,7 @@ std::unordered_map<std::string, int32_t> s_host_index;
 int32_t s_current_host = -1;
 
 void s_sync(int id);
-template <typename T> void s_append(std::vector<T> &table, int id, const T &entry);
+template <typename Table, typename T> void s_append(Table &table, int id, const T &entry);
 int32_t s_host_of(const thread_rec &rec);
 
 }  // namespace
@@ -162,7 +207,7 @@ void free_tables()
 {
     std::vector<probe_rec>().swap(s_probes);
     std::vector<thread_rec>().swap(s_threads);
-    std::vector<event_rec>().swap(s_events);
+    pod_array<event_rec>().swap(s_events);
     std::vector<event_rec>().swap(s_synthetic);
     decltype(s_thread_by_rank)().swap(s_thread_by_rank);
     decltype(s_thread_by_host)().swap(s_thread_by_host);
@@ -452,7 +497,7 @@ void s_sync(int id)
 }
 
 // Grows by the table's step when full, then appends a copy.
-template <typename T> void s_append(std::vector<T> &table, int id, const T &entry)
+template <typename Table, typename T> void s_append(Table &table, int id, const T &entry)
 {
     if (tot[id].count >= tot[id].capacity)
         grow_table(id);

@@ -528,7 +528,7 @@ bool check_copies(uint32_t start)
 // Bounds on one copied value: nesting depth and records written, so that a
 // damaged input whose references loop or fan out cannot exhaust the stack
 // or the disk.
-constexpr int COPY_DEPTH_MAX = 64;
+constexpr int COPY_DEPTH_MAX = 512;
 constexpr uint32_t COPY_RECORDS_MAX = 1u << 16;
 int s_copy_depth = 0;
 uint32_t s_copy_records = 0;
@@ -547,8 +547,8 @@ struct copy_scope {
 bool copy_room(const tag_t *tag)
 {
     if (s_copy_depth > COPY_DEPTH_MAX) {
-        xylw_set_error("value of type %s: nested deeper than %d records", tag->name,
-                       COPY_DEPTH_MAX);
+        xylw_set_error("value of type %s: nested deeper than %d levels (do its references "
+                       "loop?)", tag->name, COPY_DEPTH_MAX);
         return false;
     }
     if (++s_copy_records > COPY_RECORDS_MAX) {
@@ -580,6 +580,13 @@ void tag_boot()
     g_tag_boot = 1;
     for (tag_t *t : s_builtins)
         tagdir_put(t);
+}
+
+tag::~tag()
+{
+    safe_free(name);
+    for (tag_slot &s : slots)
+        safe_free(s.name);
 }
 
 tag_t *tag_alloc()
@@ -952,11 +959,11 @@ tag_t *tag_copy_type(xyl_handle_t type)
         return t;
     // Refused: the tags this copy entered refer only to each other, so they
     // leave the directory again and the caller may go on without the type.
-    static std::vector<tag_t *> s_refused;  // kept, as every tag is
+    static auto *s_refused = new std::vector<tag_t *>;  // kept, as every tag is
     for (uint32_t i = start; i < tagdir->count; ++i) {
         tag_t *r = tagdir->tagdir_tags[i];
         r->tag_id = 0;
-        s_refused.push_back(r);
+        s_refused->push_back(r);
         tagdir->tagdir_tags[i] = nullptr;
     }
     tagdir->count = uint16_t(start);
@@ -1032,7 +1039,8 @@ bool xyl_set_bytes(xylw_t *xylw, xylw_rec_t *rec, uint32_t soff, tag_t *array_ta
 
 bool xyl_set_scalar(xylw_t *, xylw_rec_t *rec, uint32_t soff, tag_t *slot_tag, const void *p)
 {
-    switch (get_kind(slot_tag)) {
+    // A realized tag keeps its kind; get_kind compares names.
+    switch (IS_REALIZED(slot_tag) ? slot_tag->kind : get_kind(slot_tag)) {
     case KIND_CHAR:
     case KIND_INT8:
     case KIND_UINT8: {
@@ -1171,7 +1179,7 @@ bool xyl_set_datum(xylw_t *xylw, xylw_rec_t *rec, uint32_t soff, tag_t *slot_tag
     xylw_rec_t *srcp = rec;
     assert(soff < srcp->r_size);
     copy_scope scope;
-    switch (get_kind(slot_tag)) {
+    switch (IS_REALIZED(slot_tag) ? slot_tag->kind : get_kind(slot_tag)) {
     case KIND_CHAR:
         xyl_set_char(rec, soff, xyl_get_char(value));
         return true;

@@ -51,20 +51,27 @@ struct tag_slot {
     uint32_t slot_off;  // byte offset inside the record, set when realized
 };
 
-// A type description. Zero-filled by tag_alloc; the built-ins are statics.
+// A type description, zero-filled when made; the built-ins are statics.
 struct tag {
-    uint32_t rec_off;          // file offset of the written tag record, 0 before
-    uint16_t tag_id;           // 0 until entered, then 512 + 4 x index
-    uint16_t flags;            // IS_REALIZED_FLAG once realized
-    int kind;                  // KIND_..., set when realized
-    char *name;                // owned copy
-    tag *meta;                 // tag of this tag's own record type
-    std::vector<tag *> props;  // property tags in the order added
-    tag *base;                 // derived: base; array: element type; or null
-    uint32_t tag_size;         // scalars: byte size; struct/probe/array: realized size
-    uint32_t alignment;        // scalars only
-    const char *attrs;         // probe tags: attribute string (referenced)
+    uint32_t rec_off = 0;          // file offset of the written tag record, 0 before
+    uint16_t tag_id = 0;           // 0 until entered, then 512 + 4 x index
+    uint16_t flags = 0;            // IS_REALIZED_FLAG once realized
+    int kind = 0;                  // KIND_..., set when realized
+    char *name = nullptr;          // owned copy
+    tag *meta = nullptr;           // tag of this tag's own record type
+    std::vector<tag *> props;      // property tags in the order added
+    tag *base = nullptr;           // derived: base; array: element type; or null
+    uint32_t tag_size = 0;         // scalars: byte size; struct/probe/array: realized size
+    uint32_t alignment = 0;        // scalars only
+    const char *attrs = nullptr;   // probe tags: attribute string (referenced)
     std::vector<tag_slot> slots;
+
+    // Tags are never copied; the names they own go with them (the built-ins
+    // at process exit, every other tag never).
+    tag() = default;
+    tag(const tag &) = delete;
+    tag &operator=(const tag &) = delete;
+    ~tag();
 };
 using tag_t = tag;
 

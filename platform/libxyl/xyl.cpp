@@ -7,8 +7,9 @@
 // every accessor is a few bounds-checked loads from the mapping.
 //
 // A handle is 64 bits:
-//   bits 56..63  reader table slot + 1 (0 only in the null handle)
-//   bits 50..55  generation of that slot (handles of an ended reader die)
+//   bits 52..63  reader table slot + 1 (0 only in the null handle); a merge
+//                keeps one reader per rank of a job open at once
+//   bits 50..51  generation of that slot (handles of an ended reader die)
 //   bits 48..49  class: record, type record, scalar value
 //   bits 32..47  type index (directory index; for a type record its own)
 //   bits  0..31  file offset of the record or value
@@ -41,7 +42,7 @@ constexpr uint32_t kMaxRecord = kUnit - kBlockHeader;  // 496
 constexpr uint32_t kDirBase = 512;
 constexpr uint32_t kMaxTypes = 65000;                  // type indexes fit 16 bits
 constexpr uint16_t kNone = 0xFFFF;                     // no type / damaged record
-constexpr unsigned kMaxReaders = 255;
+constexpr unsigned kMaxReaders = 4095;
 
 enum : uint32_t { C_REC = 0, C_TYPE = 1, C_SCALAR = 2 };
 
@@ -198,7 +199,7 @@ std::mutex g_readers_lock;
 
 inline xyl_reader *reader_of(xyl_handle_t h)
 {
-    unsigned s = unsigned(h >> 56);
+    unsigned s = unsigned(h >> 52);
     if (s == 0)
         return nullptr;
     xyl_reader *r = g_readers[s].reader.load(std::memory_order_acquire);
@@ -362,16 +363,6 @@ uint32_t hash_name(const char *s, uint32_t *len)
     return h;
 }
 
-inline bool same_name(const char *a, const char *b)
-{
-    for (;; ++a, ++b) {
-        if (*a != *b)
-            return false;
-        if (*a == 0)
-            return true;
-    }
-}
-
 // Callers pass the same few name pointers again and again: a short list of
 // recent (pointer, index) pairs per type answers most lookups. The name is
 // compared again on a hit, so a buffer reused for another name only costs
@@ -411,9 +402,19 @@ __attribute__((no_sanitize("address"))) inline bool equals_padded(const char *na
     return true;
 }
 #else
-inline bool equals_padded(const char *name, const char *expected, uint32_t len)
+inline bool same_name(const char *a, const char *b)
 {
-    return std::memcmp(name, expected, 0) == 0 && same_name(name, expected) && expected[len] == 0;
+    for (;; ++a, ++b) {
+        if (*a != *b)
+            return false;
+        if (*a == 0)
+            return true;
+    }
+}
+
+inline bool equals_padded(const char *name, const char *expected, uint32_t)
+{
+    return same_name(name, expected);
 }
 #endif
 
@@ -466,8 +467,10 @@ inline xyl_handle_t slot_value(const xyl_reader *r, uint32_t cls, uint16_t t, ui
         return type_handle(r, cls == C_TYPE ? r->types[t].meta : t);
     case SV_SCALAR:
         return make(r, C_SCALAR, s.type, uint64_t(off) + s.off);
-    default:
-        return resolve(r, uint64_t(off) + s.off, rd32(r, uint64_t(off) + s.off));
+    default: {
+        uint64_t at = uint64_t(off) + s.off;
+        return at + 4 <= r->size ? resolve(r, at, rd32(r, at)) : 0;
+    }
     }
 }
 
@@ -1030,9 +1033,9 @@ extern "C" int xyl_reader_begin(const void *addr, size_t size, xyl_reader_t *out
         ReaderSlot &rs = g_readers[s];
         if (rs.reader.load(std::memory_order_relaxed) != nullptr)
             continue;
-        rs.gen = uint8_t((rs.gen + 1) & 63);
+        rs.gen = uint8_t((rs.gen + 1) & 3);
         r->slot = s;
-        r->prefix = (uint64_t(s) << 56) | (uint64_t(rs.gen) << 50);
+        r->prefix = (uint64_t(s) << 52) | (uint64_t(rs.gen) << 50);
         rs.reader.store(r, std::memory_order_release);
         *out = r;
         return E_OK;

@@ -11,6 +11,17 @@
  * 6 uint8, 7 uint16, 8 uint32, 9 int64, 10 uint64, 11 float32, 12 float64,
  * 13 array, 14 string, 15 struct, 16 type.
  *
+ * Handles name records (struct, array, string and type records), scalar
+ * values (a slot or element of a record) and nothing else. The same record
+ * always has the same handle, however it was reached. The type of a scalar
+ * is its slot's declared type (xyl_get_type gives, say, "xyl_opaque"); its
+ * kind follows that type through its derived bases.
+ *
+ * Damaged input: xyl_reader_begin refuses a file whose header, block
+ * headers, directory or tag records are damaged. A damaged record met later
+ * reads as kind 0 (no type, no slots) and the walk goes on with the next
+ * block; a reference that does not lead to a sound record reads as 0.
+ *
  * Plain C so that C programs can link it.
  */
 #ifndef XYL_H
@@ -64,6 +75,11 @@ xyl_handle_t xyl_get_tag_arg(xyl_handle_t rec);
 const char *xyl_get_type_name(xyl_handle_t h);
 xyl_handle_t xyl_get_type(xyl_handle_t h);
 
+/* Slots of a record by name or position. A slot without a name (the slots
+ * of type records) answers to the name of its type, such as "xyl_name" or
+ * "xyl_slot_types"; when names repeat, the first slot of the name answers.
+ * A reference slot yields its target record, the tag slot (0) the type
+ * record of the record's type, a scalar slot a scalar value. */
 xyl_handle_t xyl_get_slot_named(xyl_handle_t h, const char *name);
 xyl_handle_t xyl_get_slot_indexed(xyl_handle_t h, int i);
 int xyl_get_slot_index(xyl_handle_t h, const char *name);
@@ -72,10 +88,15 @@ const char *xyl_get_slot_name(xyl_handle_t h, int i);
 /* Byte offset of slot i inside the record, -1 when there is no slot i. */
 int xyl_get_slot_offset(xyl_handle_t h, int i);
 
+/* Elements of an array record (a string: its characters before the NUL). */
 int xyl_get_element_count(xyl_handle_t array);
 xyl_handle_t xyl_get_element(xyl_handle_t array, int i);
 const char *xyl_get_chars(xyl_handle_t string);
 
+/* Scalar getters read the value in its own width and kind and convert it
+ * to the getter's type (so a getter of the value's width gives its bits;
+ * floats convert to integers saturated, NaN as 0). Anything but a scalar
+ * gives 0. */
 char xyl_get_char(xyl_handle_t h);
 int8_t xyl_get_int8(xyl_handle_t h);
 int16_t xyl_get_int16(xyl_handle_t h);
@@ -84,10 +105,17 @@ int64_t xyl_get_int64(xyl_handle_t h);
 float xyl_get_float32(xyl_handle_t h);
 double xyl_get_float64(xyl_handle_t h);
 
+/* xyl_is_record: a record (damaged ones included); xyl_is_scalar: a scalar
+ * value; xyl_is_type: a type record. */
 int xyl_is_record(xyl_handle_t h);
 int xyl_is_scalar(xyl_handle_t h);
 int xyl_is_type(xyl_handle_t h);
 
+/* Type records: the name; the base of a derived type (0 for others); the
+ * kind of the type's values; and a property: the type record named
+ * property when the type, or a type it derives from, lists it among its
+ * properties or is itself of that name (so a type derived from
+ * "xyl_opaque" has the property "xyl_opaque"), else 0. */
 const char *xyl_type_get_name(xyl_handle_t type);
 xyl_handle_t xyl_type_get_base(xyl_handle_t type);
 int xyl_type_get_kind(xyl_handle_t type);

@@ -79,6 +79,8 @@ struct gen_options {
     bool sched_after = false;            // new schedule records follow their event
     bool same_attrs = false;             // no probe differs across ranks
     bool odd_states = false;             // a few thread_state events of unexpected state
+    bool ghost_states = false;           // a few thread_state events naming no thread
+    bool hosts_given = false;            // --hosts or --host-names was given
     bool shuffle_list = false;           // list lines not in rank order
     int jobs = 0;                        // parallel rank writers (0: cores)
     bool quiet = false;
@@ -123,6 +125,7 @@ struct gen_rank_stats {
     int64_t split;           // thread_state naming another thread, state USER/SYSTEM
     int64_t runnable;        // thread_state naming another thread, state WAIT_CPU
     int64_t odd;             // thread_state naming another thread, any other state
+    int64_t ghost;           // thread_state naming a thread that does not exist (dropped)
     uint32_t kthread_ids[GEN_MAX_LWPS + 1];  // LWP kernel threads, then the system thread
     int32_t kthread_count;
 };
@@ -156,6 +159,9 @@ void gen_write_rank(const gen_job &job, const gen_rank_plan &rp, gen_rank_stats 
 // Identities of a rank's threads.
 uint32_t gen_kthread_id(const gen_job &job, const gen_rank_plan &rp, int lwp);
 uint32_t gen_system_kthread_id(const gen_job &job, const gen_rank_plan &rp);
+// The kernel thread id that the ghost thread_state events of a rank name:
+// no thread of the job has it.
+uint32_t gen_ghost_kthread_id(const gen_rank_plan &rp);
 
 // ---- clocks (clock.cpp) -----------------------------------------------------
 

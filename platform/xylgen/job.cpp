@@ -29,6 +29,20 @@ bool host_name_ok(const std::string &h)
     return true;
 }
 
+// Whether the merge command takes a host for this machine: its name,
+// "localhost", or a short name of a full name with dots (or the reverse).
+bool host_is_local(const std::string &host, const std::string &local)
+{
+    if (host == "localhost" || host == local)
+        return true;
+    size_t hdot = host.find('.'), ldot = local.find('.');
+    if (hdot == std::string::npos && ldot != std::string::npos)
+        return local.compare(0, ldot, host) == 0;
+    if (ldot == std::string::npos && hdot != std::string::npos)
+        return host.compare(0, hdot, local) == 0;
+    return false;
+}
+
 bool has_blank(const std::string &s)
 {
     for (char c : s)
@@ -222,11 +236,11 @@ bool write_manifest(const gen_job &job, const std::vector<gen_rank_stats> &stats
                     "\"events_per_rank\": %lld, \"threads\": %d, \"lwps\": %d, "
                     "\"start_ns\": %lld, \"idle_ns\": %lld, \"collide\": %s, "
                     "\"sched_after\": %s, \"same_attrs\": %s, \"odd_states\": %s, "
-                    "\"no_clock\": %s, \"probes\": [",
+                    "\"ghost_states\": %s, \"no_clock\": %s, \"probes\": [",
                  (unsigned long long)o.seed, o.ranks, o.hosts, (long long)o.events, o.threads,
                  o.lwps, (long long)o.start_ns, (long long)o.idle_ns,
                  o.collide ? "true" : "false", o.sched_after ? "true" : "false",
-                 o.same_attrs ? "true" : "false", o.odd_states ? "true" : "false",
+                 o.same_attrs ? "true" : "false", o.odd_states ? "true" : "false", o.ghost_states ? "true" : "false",
                  o.no_clock ? "true" : "false");
     bool first = true;
     for (int p = 0; p < GP_COUNT; ++p)
@@ -288,14 +302,16 @@ bool write_manifest(const gen_job &job, const std::vector<gen_rank_stats> &stats
             std::fprintf(f, "%s%u", k ? ", " : "", s.kthread_ids[k]);
         std::fprintf(f, "], \"system_ktid\": %u,\n",
                      s.kthread_count ? s.kthread_ids[s.kthread_count - 1] : 0u);
-        if (s.events > 0)
+        if (s.events > s.ghost)
             std::fprintf(f, "     \"first_ns\": %lld, \"last_ns\": %lld, \"min_ns\": %lld, "
                             "\"max_ns\": %lld, \"merged_min_ns\": %lld, \"merged_max_ns\": %lld,\n",
                          (long long)s.first_ns, (long long)s.last_ns, (long long)s.min_ns,
                          (long long)s.max_ns, (long long)s.adj_min_ns, (long long)s.adj_max_ns);
         std::fprintf(f, "     \"thread_state_split\": %lld, \"thread_state_runnable\": %lld, "
-                        "\"thread_state_odd\": %lld,\n     \"probe_events\": ",
-                     (long long)s.split, (long long)s.runnable, (long long)s.odd);
+                        "\"thread_state_odd\": %lld, \"thread_state_ghost\": %lld, "
+                        "\"merged_events\": %lld,\n     \"probe_events\": ",
+                     (long long)s.split, (long long)s.runnable, (long long)s.odd,
+                     (long long)s.ghost, (long long)(s.events - s.ghost));
         json_probe_events(f, s.probe_events, rp.kind == GF_TRACE ? o.probes : 0);
         std::fprintf(f, "}%s\n", i + 1 < job.ranks.size() ? "," : "");
 
@@ -315,9 +331,10 @@ bool write_manifest(const gen_job &job, const std::vector<gen_rank_stats> &stats
         tot.split += s.split;
         tot.runnable += s.runnable;
         tot.odd += s.odd;
+        tot.ghost += s.ghost;
         for (int p = 0; p < GP_COUNT; ++p)
             tot.probe_events[p] += s.probe_events[p];
-        if (s.events > 0) {
+        if (s.events > s.ghost) {
             if (!any || s.adj_min_ns < tot.adj_min_ns)
                 tot.adj_min_ns = s.adj_min_ns;
             if (!any || s.adj_max_ns > tot.adj_max_ns)
@@ -351,8 +368,10 @@ bool write_manifest(const gen_job &job, const std::vector<gen_rank_stats> &stats
                      (long long)tot.adj_min_ns, (long long)tot.adj_max_ns,
                      (long long)(tot.adj_max_ns - tot.adj_min_ns));
     std::fprintf(f, "    \"thread_state_split\": %lld, \"thread_state_runnable\": %lld, "
-                    "\"thread_state_odd\": %lld,\n    \"probe_events\": ",
-                 (long long)tot.split, (long long)tot.runnable, (long long)tot.odd);
+                    "\"thread_state_odd\": %lld, \"thread_state_ghost\": %lld, "
+                    "\"merged_events\": %lld,\n    \"probe_events\": ",
+                 (long long)tot.split, (long long)tot.runnable, (long long)tot.odd,
+                 (long long)tot.ghost, (long long)(tot.events - tot.ghost));
     json_probe_events(f, tot.probe_events, trace_files ? o.probes : 0);
     std::fprintf(f, "}\n}\n");
     if (std::fclose(f) != 0) {
@@ -394,7 +413,7 @@ bool gen_plan_job(const gen_options &opt, gen_job &job, std::string &err)
             err = "host name \"" + gh.name + "\" given twice";
             return false;
         }
-        gh.local = std::strncmp(local, gh.name.c_str(), gh.name.size()) == 0;
+        gh.local = host_is_local(gh.name, local);
         if (h > 0) {
             gen_rng r{gen_stream_seed(opt.seed, 2, uint64_t(h))};
             int64_t off = opt.offset_ns ? int64_t(r.next() % uint64_t(opt.offset_ns + 1)) : 0;

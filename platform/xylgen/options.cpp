@@ -14,7 +14,7 @@ enum {
     O_SEED = 256, O_RANKS, O_HOSTS, O_HOST_NAMES, O_EVENTS, O_THREADS, O_LWPS, O_PROBES,
     O_START_NS, O_BIG_TIMES, O_LOST_RANK, O_EMPTY_RANK, O_ZERO_RANK, O_ZERO_BYTES, O_COLLIDE,
     O_IDLE_NS, O_OFFSET_NS, O_DRIFT_PPB, O_CLOCK_STEP_NS, O_NO_CLOCK, O_SCHED_AFTER,
-    O_SAME_ATTRS, O_ODD_STATES, O_SHUFFLE_LIST, O_REMOTE_ROOT, O_NAME, O_JOBS
+    O_SAME_ATTRS, O_ODD_STATES, O_GHOST_STATES, O_SHUFFLE_LIST, O_REMOTE_ROOT, O_NAME, O_JOBS
 };
 
 const option k_long[] = {
@@ -42,6 +42,7 @@ const option k_long[] = {
     {"sched-after", no_argument, nullptr, O_SCHED_AFTER},
     {"same-attrs", no_argument, nullptr, O_SAME_ATTRS},
     {"odd-states", no_argument, nullptr, O_ODD_STATES},
+    {"ghost-states", no_argument, nullptr, O_GHOST_STATES},
     {"shuffle-list", no_argument, nullptr, O_SHUFFLE_LIST},
     {"remote-root", required_argument, nullptr, O_REMOTE_ROOT},
     {"name", required_argument, nullptr, O_NAME},
@@ -153,6 +154,7 @@ const char *gen_usage()
            "  --sched-after          new schedule records follow their first event\n"
            "  --same-attrs           every probe has the same attributes in all ranks\n"
            "  --odd-states           a few thread_state events of unexpected states\n"
+           "  --ghost-states         a few thread_state events naming no thread\n"
            "  --shuffle-list         list file lines not in rank order\n"
            "  --remote-root DIR      files of other hosts go to DIR/<host>/\n"
            "  --name BASE            base name of the files (default trace)\n"
@@ -247,6 +249,7 @@ bool gen_parse_options(int argc, char **argv, gen_options &opt, std::string &err
         case O_SCHED_AFTER: opt.sched_after = true; break;
         case O_SAME_ATTRS: opt.same_attrs = true; break;
         case O_ODD_STATES: opt.odd_states = true; break;
+        case O_GHOST_STATES: opt.ghost_states = true; break;
         case O_SHUFFLE_LIST: opt.shuffle_list = true; break;
         case O_REMOTE_ROOT: opt.remote_root = optarg; break;
         case O_NAME: opt.name = optarg; break;
@@ -273,6 +276,9 @@ bool gen_parse_options(int argc, char **argv, gen_options &opt, std::string &err
         }
         opt.hosts = int(opt.host_names.size());
     }
+    opt.hosts_given = hosts_given || !opt.host_names.empty();
+    if (!opt.hosts_given && opt.hosts > opt.ranks)
+        opt.hosts = opt.ranks;
     if (opt.hosts > opt.ranks) {
         err = "more hosts than ranks";
         return false;

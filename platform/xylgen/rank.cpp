@@ -53,7 +53,7 @@ enum {
 // Where a pending event fires.
 enum ctx_kind : uint8_t { CTX_USER, CTX_KERNEL, CTX_PEER, CTX_SYSTEM };
 // Whom a thread_state event names.
-enum { TGT_SELF = 0, TGT_KERNEL = 1 };
+enum { TGT_SELF = 0, TGT_KERNEL = 1, TGT_GHOST = 2 };
 // Event flags.
 enum : uint8_t { EF_MIGRATE_CPU = 1 };
 
@@ -71,7 +71,6 @@ constexpr int RING = 128;
 
 struct user_thread {
     int lwp;           // index of its LWP, 0..L-1
-    int64_t ready_at;  // reference time its next event may fire
     int head, count;
     int iter, phase, episodes;
     pend_event ring[RING];
@@ -128,6 +127,7 @@ struct rank_sim {
     int U, L, sys;
     std::vector<sched_thread> thr;
     std::vector<user_thread> ut;
+    std::vector<int64_t> ready;  // per user thread: when its next event may fire
     int64_t now;
     int64_t lost_back;
     bool lost_done, idle_done;
@@ -336,17 +336,21 @@ void fill_event(rank_sim &s, xylw_rec &ev, int p, const pend_event &e, uint32_t 
 
 // ---- emitting events -------------------------------------------------------------
 
-void note_time(gen_rank_stats &st, int64_t t, int64_t merged)
+// Called before the event is counted; a dropped event is one that the
+// merge command leaves out.
+void note_time(gen_rank_stats &st, int64_t t, int64_t merged, bool dropped)
 {
-    if (st.events == 0) {
+    if (st.events == 0)
         st.first_ns = st.min_ns = st.max_ns = t;
-        st.adj_min_ns = st.adj_max_ns = merged;
-    }
     st.last_ns = t;
     if (t < st.min_ns)
         st.min_ns = t;
     if (t > st.max_ns)
         st.max_ns = t;
+    if (dropped)
+        return;
+    if (st.events == st.ghost)  // the first event that reaches the merged file
+        st.adj_min_ns = st.adj_max_ns = merged;
     if (merged < st.adj_min_ns)
         st.adj_min_ns = merged;
     if (merged > st.adj_max_ns)
@@ -381,6 +385,8 @@ void emit(rank_sim &s, int si, int u, const pend_event &e)
         const sched_thread &k = s.thr[size_t(s.U + s.ut[size_t(u)].lwp)];
         if (k.emitted)
             other = k.id;
+    } else if (p == GP_THREAD_STATE && e.b == TGT_GHOST) {
+        other = gen_ghost_kthread_id(*s.rp);
     }
 
     xylw_rec ev;
@@ -390,7 +396,11 @@ void emit(rank_sim &s, int si, int u, const pend_event &e)
 
     int64_t adj = s.clock_on ? gen_clock_adjustment(*s.job, s.rp->host, t, s.cursor) : 0;
     int64_t merged = t - adj;
-    if (p == GP_THREAD_STATE && other != th.id) {
+    bool dropped = false;
+    if (p == GP_THREAD_STATE && e.b == TGT_GHOST) {
+        ++st.ghost;  // the merge finds no thread for its copy and drops it
+        dropped = true;
+    } else if (p == GP_THREAD_STATE && other != th.id) {
         if (e.a == MS_WAIT_CPU)
             ++st.runnable;
         else if (e.a == MS_USER || e.a == MS_SYSTEM) {
@@ -399,7 +409,7 @@ void emit(rank_sim &s, int si, int u, const pend_event &e)
         } else
             ++st.odd;
     }
-    note_time(st, t, merged);
+    note_time(st, t, merged, dropped);
     s.last_local = t;
     th.emitted = true;
     ++st.events;
@@ -498,6 +508,8 @@ void push_block(rank_sim &s, int u, int stack, uint32_t wchan, uint8_t waker, ui
              arg);
     if (s.job->opt.odd_states && s.rng.chance(20))
         push(s, u, GP_THREAD_STATE, waker, 100, MS_TFAULT, TGT_KERNEL, 0, 0, arg);
+    if (s.job->opt.ghost_states && s.rng.chance(20))
+        push(s, u, GP_THREAD_STATE, waker, 100, MS_SYSTEM, TGT_GHOST, 0, 0, arg);
 }
 
 void episode_compute(rank_sim &s, int u)
@@ -577,7 +589,6 @@ void episode_syscall(rank_sim &s, int u)
 
 void episode_io(rank_sim &s, int u)
 {
-    user_thread &t = s.ut[size_t(u)];
     uint32_t fd = 3 + s.rng.below(6);
     uint32_t bytes = 4096u << s.rng.below(5);
     bool wr = s.rng.chance(400);
@@ -621,7 +632,6 @@ void episode_io(rank_sim &s, int u)
     }
     push(s, u, GP_SYSCALL_END, CTX_KERNEL, small_delay(s), num, err, 0, uint64_t(result));
     push(s, u, GP_IO_END, CTX_USER, small_delay(s), fd, 0, 0, uint64_t(result));
-    (void)t;
 }
 
 void episode_comm(rank_sim &s, int u)
@@ -695,14 +705,14 @@ int pick_thread(rank_sim &s)
 {
     int start = int(s.rng.below(uint32_t(s.U)));
     int best = start;
-    for (int i = 0; i < s.U; ++i) {
-        int v = (start + i) % s.U;
-        if (s.ut[size_t(v)].ready_at <= s.now)
+    const int64_t *ready = s.ready.data();
+    for (int i = 0, v = start; i < s.U; ++i, v = v + 1 == s.U ? 0 : v + 1) {
+        if (ready[v] <= s.now)
             return v;
-        if (s.ut[size_t(v)].ready_at < s.ut[size_t(best)].ready_at)
+        if (ready[v] < ready[best])
             best = v;
     }
-    s.now = s.ut[size_t(best)].ready_at;
+    s.now = ready[best];
     return best;
 }
 
@@ -718,7 +728,7 @@ void simulate(rank_sim &s)
     }
     for (int u = 0; u < s.U; ++u) {
         push(s, u, GP_INIT_BEGIN, CTX_USER, 0);
-        s.ut[size_t(u)].ready_at = s.now + s.rng.below(2000);
+        s.ready[size_t(u)] = s.now + s.rng.below(2000);
     }
     while (s.st->events < n) {
         if (!s.idle_done && opt.idle_ns > 0 && n >= 2 && s.st->events >= n / 2) {
@@ -729,7 +739,7 @@ void simulate(rank_sim &s)
         user_thread &t = s.ut[size_t(u)];
         if (t.count == 0) {
             plan_episode(s, u);
-            t.ready_at = s.now + t.ring[t.head].delay + 1000 + s.rng.below(40000);
+            s.ready[size_t(u)] = s.now + t.ring[t.head].delay + 1000 + s.rng.below(40000);
             continue;
         }
         pend_event e = t.ring[t.head];
@@ -737,7 +747,7 @@ void simulate(rank_sim &s)
         --t.count;
         emit(s, ctx_thread(s, u, e), u, e);
         s.now += 30 + s.rng.below(300);
-        t.ready_at = s.now + (t.count ? t.ring[t.head].delay : 0);
+        s.ready[size_t(u)] = s.now + (t.count ? t.ring[t.head].delay : 0);
     }
 }
 
@@ -770,6 +780,11 @@ uint32_t gen_kthread_id(const gen_job &job, const gen_rank_plan &rp, int lwp)
     return 0xe0000000u | (id_index(job, rp) << 14) | (uint32_t(lwp + 1) << 8);
 }
 
+uint32_t gen_ghost_kthread_id(const gen_rank_plan &rp)
+{
+    return 0xdead0000u | (uint32_t(rp.rank) & 0xfffu) << 4;
+}
+
 uint32_t gen_system_kthread_id(const gen_job &job, const gen_rank_plan &rp)
 {
     return 0xe0000000u | (id_index(job, rp) << 14) | (63u << 8);
@@ -797,6 +812,7 @@ void gen_write_rank(const gen_job &job, const gen_rank_plan &rp, gen_rank_stats 
 
     s.thr.resize(size_t(s.U + s.L + 1));
     s.ut.resize(size_t(s.U));
+    s.ready.assign(size_t(s.U), 0);
     for (int u = 0; u < s.U; ++u) {
         s.ut[size_t(u)].lwp = u % s.L;
         s.ut[size_t(u)].phase = -1;

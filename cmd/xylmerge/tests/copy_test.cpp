@@ -679,6 +679,75 @@ TEST(CopyDeath, ContractBreachesNameTheirCondition)
     EXPECT_DEATH(xyl_set_datum(f.w, &r, 8, &g_int32_tag, 0), "soff < srcp->r_size");
     EXPECT_DEATH(tag_find_type(0), "xyl_is_type\\(type\\)");
     EXPECT_DEATH(tag_copy_type(0), "xyl_is_type\\(type\\)");
-    tag_t *probe = tag_realize(init_probe_tag(tag_alloc(), "p", "attrs"));
-    EXPECT_DEATH(xyl_put_struct(f.w, probe, 0, nullptr), "sp->slot_tag == &g_tag_tag");
+    tag_t probe;
+    tag_realize(init_probe_tag(&probe, "p", "attrs"));
+    EXPECT_DEATH(xyl_put_struct(f.w, &probe, 0, nullptr), "sp->slot_tag == &g_tag_tag");
+}
+
+namespace {
+
+// A list type that refers to itself: a chain of three nodes, and a node
+// whose reference points back at itself (a loop a damaged file can hold).
+void write_input_nodes(const std::string &path)
+{
+    tag_boot();
+    tag_t *node = init_struct_tag(tag_alloc(), "node");
+    tagdir_put(node);
+    tag_add_slot(node, &g_int32_tag, "v");
+    tag_add_slot(node, node, "next");
+    write_file(path, [&](xylw_t *w) {
+        xylw_rec_t n[3];
+        for (int i = 0; i < 3; ++i) {
+            xylw_alloc(w, node->tag_size, &n[i]);
+            xyl_set_ref32(&n[i], 0, tag_word(node));
+            xyl_set_int32(&n[i], 4, 10 * (i + 1));
+            if (i > 0)
+                xyl_set_ref(w, &n[i - 1], 8, &n[i]);
+        }
+        xylw_rec_t loop;
+        xylw_alloc(w, node->tag_size, &loop);
+        xyl_set_ref32(&loop, 0, tag_word(node));
+        xyl_set_int32(&loop, 4, 99);
+        xyl_set_ref32(&loop, 8, uint32_t(-8));  // self-relative: the record itself
+        xylw_commit(w);
+    });
+}
+
+}  // namespace
+
+TEST(CopyNesting, SelfReferringTypesCopyAndLoopingValuesAreRefused)
+{
+    scratch s;
+    std::string in = s.path("nodes.xyl");
+    in_child([&] { write_input_nodes(in); });
+    mapped m(in);
+    ASSERT_TRUE(m.reader);
+    std::vector<xyl_handle_t> nodes = m.records({"node"});
+    ASSERT_EQ(nodes.size(), 4u);
+    tag_boot();
+    tag_t *t = tag_find_or_copy(xyl_get_type(nodes[0]));
+    ASSERT_NE(t, nullptr) << xylw_error();
+    tag_realize(t);
+    EXPECT_EQ(tag_get_slot(t, "next")->slot_tag, t);
+    EXPECT_EQ(t->tag_size, 12u);
+
+    booted_file f;
+    xylw_rec_t head;
+    ASSERT_TRUE(xyl_put_struct(f.w, t, nodes[0], &head)) << xylw_error();
+    EXPECT_FALSE(xyl_put_struct(f.w, t, nodes[3], nullptr));
+    EXPECT_NE(std::string(xylw_error()).find("nested deeper"), std::string::npos) << xylw_error();
+    xylw_commit(f.w);
+    std::string out = f.close_and_decode();
+    // The chain, each node right behind the one that refers to it.
+    uint32_t off = head.r_off;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(field(slot_line(out, off, "v"), "value"), std::to_string(10 * (i + 1)));
+        std::string next = ref_target(slot_line(out, off, "next"));
+        if (i < 2) {
+            EXPECT_EQ(next, std::to_string(off + 12));
+            off += 12;
+        } else {
+            EXPECT_EQ(next, "");
+        }
+    }
 }

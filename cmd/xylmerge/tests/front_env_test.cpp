@@ -64,6 +64,9 @@ msgstr "XX unable %s\n"
 
 msgid "no output file specified (-o)"
 msgstr "XX no output"
+
+msgid "Warning: some events have been lost because the number of events exceeded the maximum file size.\n"
+msgstr "XX events lost\n"
 )PO";
 
 struct CatalogueTest : ::testing::Test {
@@ -109,6 +112,18 @@ TEST_F(CatalogueTest, FixedTextsAreNotLookedUp)
     EXPECT_EQ(r.out, "Processing 0 files...\nLoading tracefiles...\n");
     r = front::run({"-o", d.file("out"), "-f", d.file("none")}, env);
     EXPECT_EQ(r.err, "unable to read file " + d.file("none") + "\n");
+}
+
+TEST_F(CatalogueTest, EndOfRunWarningIsLookedUp)
+{
+    ASSERT_TRUE(front::make_job(d, {"--hosts", "1", "--host-names", front::local_host(),
+                                    "--lost-rank", "1"}));
+    auto r = front::run({"-o", d.file("out.xyl"), "-f", d.file("trace.list")}, env);
+    EXPECT_EQ(r.status, 0);
+    // The fixed loss line of the file, then the translated warning.
+    const std::string tail = "lost.\nXX events lost\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }
 
 // Waits until the file holds a line that begins with prefix; the line.

@@ -81,6 +81,7 @@ TEST(TraceList, LimitsAndMalformedLines)
         EXPECT_EQ(err, c.err) << c.text.substr(0, 60);
         if (rc != 0) {
             EXPECT_TRUE(list.entries.empty());
+            EXPECT_TRUE(list.hosts.empty());
         }
     }
 }

@@ -138,6 +138,31 @@ inline run_result run(const std::vector<std::string> &args,
     return r;
 }
 
+inline std::string local_host()
+{
+    char host[65] = "";
+    gethostname(host, sizeof host - 1);
+    return host;
+}
+
+#ifdef XYLGEN_BIN
+// Generates a job of two ranks of 40 events into d with xylgen; false when
+// it fails.
+inline bool make_job(const temp_dir &d, std::vector<std::string> options)
+{
+    std::vector<std::string> args{XYLGEN_BIN, "-q", "-o", d.path, "--ranks", "2", "--events", "40"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    return wait_status(pid) == 0;
+}
+#endif
+
 }  // namespace front
 
 #endif

@@ -6,31 +6,11 @@
 #include "front_proc.h"
 
 using front::run;
+using front::local_host;
+using front::make_job;
 using front::temp_dir;
 
 namespace {
-
-std::string local_host()
-{
-    char host[65] = "";
-    gethostname(host, sizeof host - 1);
-    return host;
-}
-
-// Generates a job of two ranks into d with xylgen; false when it fails.
-bool make_job(const temp_dir &d, std::vector<std::string> options)
-{
-    std::vector<std::string> args{XYLGEN_BIN, "-q", "-o", d.path, "--ranks", "2", "--events", "40"};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    return front::wait_status(pid) == 0;
-}
 
 // Two hosts that are both this machine: the clock file is needed, and no
 // remote command runs.

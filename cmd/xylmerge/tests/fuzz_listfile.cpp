@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 __builtin_trap();
         if (list.entries.size() != list.hosts.size())
             __builtin_trap();
-    } else if (err.empty() || !list.entries.empty()) {
+    } else if (err.empty() || !list.entries.empty() || !list.hosts.empty()) {
         __builtin_trap();
     }
     return 0;

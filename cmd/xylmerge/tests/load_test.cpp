@@ -4,6 +4,8 @@
 // folding and renaming of probes, decoded names and the fatal paths.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -202,6 +204,50 @@ TEST(LoadFiles, NoLossWithoutLostRanks)
     load::load_job(j);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(g_events_lost, 0);
+}
+
+// The command as a whole over files on this host, used in place: the loss
+// messages and the end-of-run warning, and the inputs kept on failure.
+std::string local_host()
+{
+    char h[256] = "";
+    gethostname(h, sizeof h - 1);
+    return h;
+}
+
+TEST(LoadRun, LossMessagesPerFileAndOneWarningAtTheEnd)
+{
+    job j;
+    load::generate(j, {"--seed", "9", "--ranks", "3", "--hosts", "1", "--host-names",
+                       local_host(), "--events", "600", "--lost-rank", "0,1"});
+    ASSERT_TRUE(j.ok);
+    std::string out = j.dir.file("out.xyl");
+    front::run_result r = front::run({"-o", out, "-f", j.str("list_file")});
+    const std::string loss = "\nMaximum file size reached - some events have been lost.\n";
+    EXPECT_EQ(r.out, "Processing 3 files...\nLoading tracefiles...\n" + loss + loss +
+                         "Warning: some events have been lost because the number of events "
+                         "exceeded the maximum file size.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(front::exists(out));
+    for (const std::string &f : j.files)
+        EXPECT_FALSE(front::exists(f)) << f;  // removed once the merged file is in place
+}
+
+TEST(LoadRun, FailedRunKeepsEveryInput)
+{
+    job j;
+    load::generate(j, {"--seed", "9", "--ranks", "3", "--hosts", "1", "--host-names",
+                       local_host(), "--events", "300"});
+    ASSERT_TRUE(j.ok);
+    front::write_file(j.files[2], std::string(2048, '\x7f'));
+    std::string out = j.dir.file("out.xyl");
+    front::run_result r = front::run({"-o", out, "-f", j.str("list_file")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("xylmerge: error in " + j.files[2] + ": ", 0), 0u) << r.err;
+    EXPECT_FALSE(front::exists(out));
+    for (const std::string &f : j.files)
+        EXPECT_TRUE(front::exists(f)) << f;
 }
 
 // ---------------------------------------------------------------------------

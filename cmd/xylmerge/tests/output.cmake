@@ -8,3 +8,9 @@ xyl_add_gtest(xylmerge_output_merge_test
   LIBS xyl)
 target_include_directories(xylmerge_output_merge_test PRIVATE ${XYLMERGE_DIR}/tests)
 add_dependencies(xylmerge_output_merge_test xylmerge xylgen)
+
+xyl_add_gtest(xylmerge_output_write_test
+  SOURCES ${XYLMERGE_DIR}/tests/output_write_test.cpp
+  LIBS xylmerge_core)
+target_include_directories(xylmerge_output_write_test PRIVATE ${XYLMERGE_DIR}/tests)
+add_dependencies(xylmerge_output_write_test xylgen)

@@ -224,7 +224,10 @@ TEST(MergedOutput, MergeTimeUnderFixedClock)
     std::string list = gen_job(d.file("job"), {"--ranks", "1", "--events", "20"});
     ASSERT_FALSE(list.empty());
     run_opts o;
-    o.env = {"TZ=UTC"};
+    // faketime preloads its library, which a sanitizer build must allow.
+    const char *asan = getenv("ASAN_OPTIONS");
+    o.env = {"TZ=UTC", std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                           (asan && *asan ? ":" : "") + "verify_asan_link_order=0"};
     run_result m = run({"faketime", "-f", "2000-01-01 00:00:00", xylmerge_bin(), "-o",
                         d.file("out.xyl"), "-f", list},
                        o);

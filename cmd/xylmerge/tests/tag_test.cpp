@@ -378,7 +378,8 @@ TEST(TagRecords, ATagAlreadyWrittenIsNotWrittenAgain)
 
 TEST(TagDeath, ContractBreachesNameTheirCondition)
 {
-    EXPECT_DEATH(tagdir_put(tag_alloc()), "g_tag_boot");
+    tag_t early;
+    EXPECT_DEATH(tagdir_put(&early), "g_tag_boot");
     tag_boot();
     tag_t *t = init_struct_tag(tag_alloc(), "twice");
     tagdir_put(t);
@@ -388,21 +389,23 @@ TEST(TagDeath, ContractBreachesNameTheirCondition)
     int fd = open_out(s.path("d.xyl"));
     xylw_t *w = xylw_create(fd, 1024, tag_word(&g_file_header_tag), tag_word(&g_block_header_tag));
     EXPECT_DEATH(tag_put_tag(w, t), "IS_REALIZED\\(tag\\)");
-    tag_t *loose = tag_realize(init_struct_tag(tag_alloc(), "loose"));
-    EXPECT_DEATH(tag_put_tag(w, loose), "tag->tag_id != 0");
+    // Tags the directory never sees live on the stack here.
+    tag_t loose, d, ab, st, sized;
+    tag_realize(init_struct_tag(&loose, "loose"));
+    EXPECT_DEATH(tag_put_tag(w, &loose), "tag->tag_id != 0");
 
-    tag_t *d = init_derived_tag(tag_alloc(), "with_slot", &g_int32_tag);
-    tag_add_slot(d, &g_int32_tag, "x");
-    EXPECT_DEATH(tag_realize(d), "!IS_DERIVED\\(tag\\)");
-    tag_t *ab = init_abstract_tag(tag_alloc(), "abstract_with_slot");
-    tag_add_slot(ab, &g_int32_tag, "x");
-    EXPECT_DEATH(tag_realize(ab), "has_prop\\(tag, &g_tagged_tag\\)");
-    tag_t *st = init_struct_tag(tag_alloc(), "bad_slot");
-    tag_add_slot(st, &g_inline_tag, "x");
-    EXPECT_DEATH(tag_realize(st), "align > 0");
-    tag_t *sized = init_struct_tag(tag_alloc(), "presized");
-    sized->tag_size = 8;
-    EXPECT_DEATH(tag_realize(sized), "tag->tag_size == 0");
+    init_derived_tag(&d, "with_slot", &g_int32_tag);
+    tag_add_slot(&d, &g_int32_tag, "x");
+    EXPECT_DEATH(tag_realize(&d), "!IS_DERIVED\\(tag\\)");
+    init_abstract_tag(&ab, "abstract_with_slot");
+    tag_add_slot(&ab, &g_int32_tag, "x");
+    EXPECT_DEATH(tag_realize(&ab), "has_prop\\(tag, &g_tagged_tag\\)");
+    init_struct_tag(&st, "bad_slot");
+    tag_add_slot(&st, &g_inline_tag, "x");
+    EXPECT_DEATH(tag_realize(&st), "align > 0");
+    init_struct_tag(&sized, "presized");
+    sized.tag_size = 8;
+    EXPECT_DEATH(tag_realize(&sized), "tag->tag_size == 0");
     xylw_rec_t r;
     EXPECT_DEATH(xyl_alloc_array(w, &g_string_tag, 257, &r), "sz <= ARRAYLIM");
     EXPECT_DEATH(xyl_put_string(w, &g_string_tag, nullptr, &r), "s != NULL");

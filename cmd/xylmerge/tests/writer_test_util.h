@@ -178,6 +178,14 @@ struct booted_file {
         tag_put_tags(w);
         tag_put_dir(w);
     }
+    ~booted_file()
+    {
+        xylw_free(w);
+        if (fd >= 0)
+            close(fd);
+    }
+    booted_file(const booted_file &) = delete;
+    booted_file &operator=(const booted_file &) = delete;
     // Closes the file and returns the decoder's output.
     std::string close_and_decode()
     {
@@ -185,6 +193,7 @@ struct booted_file {
         xylw_free(w);
         w = nullptr;
         close(fd);
+        fd = -1;
         run_result r = decode(path);
         EXPECT_EQ(r.status, 0) << r.out;
         return r.out;

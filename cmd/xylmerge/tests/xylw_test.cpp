@@ -224,7 +224,7 @@ TEST(XylwClose, LogicalSizeIsTheLogOfTheUnitCountRoundedUp)
     struct {
         uint32_t units;
         uint32_t logical;
-    } const cases[] = {{2, 10}, {3, 11}, {4, 11}, {5, 12}, {8, 12}, {9, 13}};
+    } const cases[] = {{2, 10}, {3, 11}, {4, 11}, {5, 12}, {6, 12}, {7, 12}, {8, 12}, {9, 13}, {17, 14}};
     scratch s;
     for (const auto &c : cases) {
         std::string path = s.path("n" + std::to_string(c.units) + ".xyl");
@@ -260,8 +260,6 @@ TEST(XylwClose, EveryBlockIsWrittenOnceWholeAtItsOffset)
     uint32_t last = f.w->cur_block;
     xylw_close(f.w);
     EXPECT_EQ(xylw_blocks_written() - before, uint64_t(last - first + 1));
-    xylw_free(f.w);
-    f.w = nullptr;
 }
 
 TEST(XylwInline, ReachesBytesOfBlocksNotYetWritten)
@@ -457,3 +455,43 @@ TEST(UtilDeath, FailedAllocationNamesTheFunction)
     EXPECT_DEATH(safe_calloc(~size_t(0) / 4, 4), "calloc: ");
 }
 #endif
+
+TEST(XylwRefs, PackedEventWordsNameTheirTypeAndScheduleOffset)
+{
+    static tag_t *ev, *sched;
+    booted_file f([] {
+        sched = init_struct_tag(tag_alloc(), "sched");
+        tag_add_slot(sched, &g_int64_tag, "time_base");
+        tagdir_put(sched);
+        tag_realize(sched);
+        ev = init_probe_tag(tag_alloc(), "ev", "ev attrs");
+        tag_add_slot(ev, &g_uint32_tag, "time_delta");
+        tagdir_put(ev);
+        tag_realize(ev);
+    });
+    auto packed = [](uint32_t id, int32_t off) {
+        return (uint32_t(id | 1) << 16) | (uint32_t(off) & 0xfffc) | 1;
+    };
+    xylw_rec_t e1, s, e2;
+    xylw_alloc(f.w, ev->tag_size, &e1);
+    xylw_alloc(f.w, sched->tag_size, &s);  // behind its event
+    xyl_set_ref32(&s, 0, tag_word(sched));
+    xyl_set_int64(&s, 8, 5000);
+    xyl_set_ref32(&e1, 0, packed(ev->tag_id, int32_t(s.r_off - e1.r_off)));
+    xylw_alloc(f.w, ev->tag_size, &e2);  // reuses the schedule before it
+    xyl_set_ref32(&e2, 0, packed(ev->tag_id, int32_t(s.r_off) - int32_t(e2.r_off)));
+    xyl_set_uint32(&e2, 4, 77);
+    xylw_commit(f.w);
+    std::string out = f.close_and_decode();
+    std::string id = std::to_string(ev->tag_id);
+    EXPECT_EQ(line_with(out, "record off=" + std::to_string(e1.r_off) + " "),
+              "record off=" + std::to_string(e1.r_off) + " size=8 unit=" +
+                  std::to_string(e1.r_off / 512) + " word=0x02b10009 form=packed type=ev sched=8 "
+                  "sched_target=" + std::to_string(s.r_off));
+    std::string l2 = line_with(out, "record off=" + std::to_string(e2.r_off) + " ");
+    EXPECT_EQ(field(l2, "form"), "packed");
+    EXPECT_EQ(field(l2, "sched"), "-16");
+    EXPECT_EQ(field(l2, "sched_target"), std::to_string(s.r_off));
+    EXPECT_EQ(field(line_with(out, "slot rec=" + std::to_string(e2.r_off) + " "), "value"), "77");
+    EXPECT_EQ(field(line_with(out, "record off=" + std::to_string(s.r_off) + " "), "form"), "tag");
+}

@@ -110,46 +110,47 @@ struct Case {
     const char *name;
     Expect expect;
     std::function<void(Sample &)> damage;
+    const char *message = nullptr;  // of a refused file
 };
 
 // First block of the data pass that holds records after the sample_all one.
 uint32_t block_of(uint32_t off) { return off & ~511u; }
 
 const Case kCases[] = {
-    {"BadMagic", REFUSED, [](Sample &s) { s.bytes[0] = 'Y'; }},
-    {"TruncatedHeader", REFUSED, [](Sample &s) { s.bytes.resize(100); }},
-    {"TruncatedFile", REFUSED, [](Sample &s) { s.bytes.resize(s.bytes.size() - 512); }},
-    {"WrongVersion", REFUSED, [](Sample &s) { put32(s.bytes, 8, 2); }},
-    {"DirectorySizeNotWhole", REFUSED, [](Sample &s) { put32(s.bytes, 28, 1000); }},
+    {"BadMagic", REFUSED, [](Sample &s) { s.bytes[0] = 'Y'; }, "not an XYL file (bad magic number)"},
+    {"TruncatedHeader", REFUSED, [](Sample &s) { s.bytes.resize(100); }, "file too short for an XYL file header"},
+    {"TruncatedFile", REFUSED, [](Sample &s) { s.bytes.resize(s.bytes.size() - 512); }, "file is truncated"},
+    {"WrongVersion", REFUSED, [](Sample &s) { put32(s.bytes, 8, 2); }, "unsupported XYL file version"},
+    {"DirectorySizeNotWhole", REFUSED, [](Sample &s) { put32(s.bytes, 28, 1000); }, "damaged file header"},
     {"DirectoryEntryPastTheEnd", REFUSED,
-     [](Sample &s) { put32(s.bytes, 512, 0x80000000u | uint32_t(s.bytes.size() + 4096)); }},
+     [](Sample &s) { put32(s.bytes, 512, 0x80000000u | uint32_t(s.bytes.size() + 4096)); }, "damaged tag directory"},
     {"DirectoryEntryIntoBlockHeader", REFUSED,
-     [](Sample &s) { put32(s.bytes, 516, 0x80000000u | (s.dirsize + 4)); }},
+     [](Sample &s) { put32(s.bytes, 516, 0x80000000u | (s.dirsize + 4)); }, "damaged tag directory"},
     {"DirectoryEntryNotAbsolute", REFUSED,
-     [](Sample &s) { put32(s.bytes, 520, get32(s.bytes, 520) & 0x7FFFFFFFu); }},
-    {"BytesValidAbove512", REFUSED, [](Sample &s) { put16(s.bytes, s.dirsize + 1024 + 8, 520); }},
-    {"BytesValidBelow16", REFUSED, [](Sample &s) { put16(s.bytes, s.dirsize + 8, 8); }},
-    {"BlockGeneration", REFUSED, [](Sample &s) { put32(s.bytes, s.dirsize + 512 + 4, 5); }},
-    {"BlockTagWord", REFUSED, [](Sample &s) { put32(s.bytes, s.dirsize + 512, 0x12345678); }},
+     [](Sample &s) { put32(s.bytes, 520, get32(s.bytes, 520) & 0x7FFFFFFFu); }, "damaged tag directory"},
+    {"BytesValidAbove512", REFUSED, [](Sample &s) { put16(s.bytes, s.dirsize + 1024 + 8, 520); }, "damaged block header"},
+    {"BytesValidBelow16", REFUSED, [](Sample &s) { put16(s.bytes, s.dirsize + 8, 8); }, "damaged block header"},
+    {"BlockGeneration", REFUSED, [](Sample &s) { put32(s.bytes, s.dirsize + 512 + 4, 5); }, "damaged block header"},
+    {"BlockTagWord", REFUSED, [](Sample &s) { put32(s.bytes, s.dirsize + 512, 0x12345678); }, "damaged block header"},
     {"DerivedTypeIsItsOwnBase", REFUSED,
-     [](Sample &s) { put32(s.bytes, s.rec("xyl_name") + 12, 0x80000000u | s.id("xyl_name")); }},
+     [](Sample &s) { put32(s.bytes, s.rec("xyl_name") + 12, 0x80000000u | s.id("xyl_name")); }, "cycle of derived types"},
     {"CycleOfTwoDerivedTypes", REFUSED,
-     [](Sample &s) { put32(s.bytes, s.rec("xyl_size") + 12, 0x80000000u | s.id("xyl_self_size")); }},
+     [](Sample &s) { put32(s.bytes, s.rec("xyl_size") + 12, 0x80000000u | s.id("xyl_self_size")); }, "cycle of derived types"},
     {"TypeNameWithoutNul", REFUSED,
      [](Sample &s) {
          uint32_t str = get32(s.bytes, s.rec("sample_inner") + 4) & 0x7FFFFFFFu;
          uint32_t size = get32(s.bytes, str + 4);
          memset(&s.bytes[str + 8], 'A', size - 8);
-     }},
+     }, "damaged tag record"},
     {"MetaTypeThatIsNoMeta", REFUSED,
-     [](Sample &s) { put32(s.bytes, s.rec("sample_inner"), 0x80000002u | s.id("xyl_int32")); }},
+     [](Sample &s) { put32(s.bytes, s.rec("sample_inner"), 0x80000002u | s.id("xyl_int32")); }, "tag record of an unknown meta type"},
     {"SlotTypeOutOfRange", REFUSED,
      [](Sample &s) {
          uint32_t arr = get32(s.bytes, s.rec("sample_inner") + 12) & 0x7FFFFFFFu;
          put32(s.bytes, arr + 12, 0x80000000u | 60000);
-     }},
-    {"StructSizeBelowItsSlots", REFUSED, [](Sample &s) { put32(s.bytes, s.rec("sample_all") + 16, 8); }},
-    {"FileHeaderTagWord", REFUSED, [](Sample &s) { put32(s.bytes, 4, 0x80000002u | 60000); }},
+     }, "damaged tag record"},
+    {"StructSizeBelowItsSlots", REFUSED, [](Sample &s) { put32(s.bytes, s.rec("sample_all") + 16, 8); }, "type with an impossible slot layout"},
+    {"FileHeaderTagWord", REFUSED, [](Sample &s) { put32(s.bytes, 4, 0x80000002u | 60000); }, "damaged file header"},
     {"StringWithoutNul", DAMAGED_RECORD,
      [](Sample &s) {
          uint32_t size = get32(s.bytes, s.data_str + 4);
@@ -187,7 +188,7 @@ TEST_P(DamagedFile, IsRefusedOrReadsAsNone)
     if (c.expect == REFUSED) {
         EXPECT_NE(rc, 0);
         EXPECT_EQ(r, nullptr);
-        EXPECT_STRNE(xyl_error_message(rc), "");
+        EXPECT_STREQ(xyl_error_message(rc), c.message);
         return;
     }
     ASSERT_EQ(rc, 0) << xyl_error_message(rc);
@@ -261,6 +262,53 @@ TEST(DamagedWalk, GoesOnInTheNextBlock)
     EXPECT_TRUE(seen_damaged);
     EXPECT_GT(later, 0u);
     EXPECT_LT(walk_all(r).records, before);
+    xyl_reader_end(r);
+}
+
+// Layouts the writer does not make but the format allows: a self-relative
+// reference back to an earlier record, and a file whose header was never
+// completed (block_count 0: the file's own size counts).
+TEST(ForeignLayouts, BackwardReferenceAndUnclosedFile)
+{
+    Sample s = make_sample();
+    uint32_t tag_pass_str = 0;
+    {
+        xyl_reader_t r;
+        ASSERT_EQ(xyl_reader_begin(s.bytes.data(), s.bytes.size(), &r), 0);
+        for (xyl_handle_t h = xyl_get_file_header(r); h; h = xyl_get_next_record(h)) {
+            const char *tn = xyl_get_type_name(h);
+            if (tn && strcmp(tn, "sample_all") == 0) {
+                tag_pass_str = offset_of(s.bytes, xyl_get_slot_named(h, "str"));
+                break;
+            }
+        }
+        xyl_reader_end(r);
+    }
+    ASSERT_LT(tag_pass_str, s.data_all);
+    uint32_t slot = s.data_all + 56;
+    put32(s.bytes, slot, uint32_t(int32_t(tag_pass_str) - int32_t(slot)));
+    uint32_t units = get32(s.bytes, 32);
+    put32(s.bytes, 32, 0);
+    xyl_reader_t r;
+    ASSERT_EQ(xyl_reader_begin(s.bytes.data(), s.bytes.size(), &r), 0);
+    EXPECT_EQ(xyl_get_block_count(r), units);
+    xyl_handle_t all = 0;
+    uint64_t events = 0;
+    for (xyl_handle_t h = xyl_get_file_header(r); h; h = xyl_get_next_record(h)) {
+        if (offset_of(s.bytes, h) == s.data_all)
+            all = h;
+        events += xyl_get_tag_arg(h) != 0;
+    }
+    EXPECT_EQ(events, 40u);
+    ASSERT_NE(all, 0u);
+    xyl_handle_t str = xyl_get_slot_named(all, "str");
+    EXPECT_EQ(offset_of(s.bytes, str), tag_pass_str);
+    EXPECT_STREQ(xyl_get_chars(str), "hello, reader");
+    xyl_reader_end(r);
+    // Unwritten (zero) units at the end of an unclosed file end it.
+    s.bytes.resize(s.bytes.size() + 2048, 0);
+    ASSERT_EQ(xyl_reader_begin(s.bytes.data(), s.bytes.size(), &r), 0);
+    EXPECT_EQ(xyl_get_block_count(r), units);
     xyl_reader_end(r);
 }
 

@@ -22,4 +22,10 @@ if(XYL_FUZZ)
   target_link_libraries(seed_fuzz_reader PRIVATE xyl_sample)
 endif()
 
-xyl_add_fuzzer(fuzz_reader SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_reader.cpp LIBS xyl)
+# The fuzz target compiles the reader into itself, so that the reader's own
+# code carries the coverage instrumentation and the sanitizers.
+xyl_add_fuzzer(fuzz_reader
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_reader.cpp ${PROJECT_SOURCE_DIR}/platform/libxyl/xyl.cpp)
+if(TARGET fuzz_reader)
+  target_include_directories(fuzz_reader PRIVATE ${PROJECT_SOURCE_DIR}/platform/libxyl)
+endif()

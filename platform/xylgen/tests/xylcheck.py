@@ -205,7 +205,14 @@ class XylFile:
             size = be32(b, target + 4)
             if bname == "xyl_string" or elem == "xyl_char":
                 return self.string_at(target)
-            fmt = {"xyl_uint32": ">I", "xyl_int32": ">i", "xyl_uint64": ">Q", "xyl_int64": ">q"}[elem]
+            eid = self.base(st)["element"]
+            if self.base(eid)["meta_name"] == "xyl_array_type":
+                # Elements are references to strings (names).
+                refs = [(target + 8 + 4 * i, sbe32(b, target + 8 + 4 * i)) for i in range((size - 8) // 4)]
+                return [self.string_at(o + w) if w else None for o, w in refs]
+            fmt = {"xyl_uint32": ">I", "xyl_int32": ">i", "xyl_uint64": ">Q", "xyl_int64": ">q"}.get(elem)
+            if fmt is None:
+                self.fail("record %d slot %s: array of %s" % (rec, name, elem))
             w = struct.calcsize(fmt)
             return [struct.unpack_from(fmt, b, target + 8 + w * i)[0] for i in range((size - 8) // w)]
         fmt = {
@@ -300,13 +307,13 @@ def summarize(path):
             s["probe_events"][t["name"]] = s["probe_events"].get(t["name"], 0) + 1
             other = None
             if t["name"] == "thread_state":
-                other = (ev["state"], ev["tid"] != sv["tid"])
+                other = (ev["state"], ev.get("tid", sv["tid"]) != sv["tid"], ev.get("tid"))
             s["times"].append((tm, other))
         elif t["name"] == "xyl_kernel_schedule":
             s["kernel_sched"] += 1
         elif t["name"] == "xyl_user_schedule":
             s["user_sched"] += 1
-        elif t["meta_name"] == "xyl_array_type":
+        elif f.base(tid)["meta_name"] == "xyl_array_type":
             if f.base(tid)["name"] == "xyl_string":
                 s["strings"] += 1
             else:
@@ -389,6 +396,18 @@ def check(manifest_path):
     tot_events = 0
     merged = []
     attrs = set()
+    summaries = {}
+    for r in ranks:
+        if r["kind"] == "trace":
+            try:
+                summaries[r["rank"]] = summarize(r["file"])
+            except Fault as e:
+                faults.append(str(e))
+    # A thread_state copy moves to the first kernel thread of its ktid in the
+    # whole job; with none the merge drops it.
+    ktids = set()
+    for s in summaries.values():
+        ktids.update(tid for kernel, tid, pid in s["threads"] if kernel)
     for r in ranks:
         with open(r["file"], "rb") as fh:
             data = fh.read()
@@ -399,11 +418,9 @@ def check(manifest_path):
         if r["kind"] == "zero":
             expect("zero file of rank %d" % r["rank"], data.count(0), len(data))
             continue
-        try:
-            s = summarize(r["file"])
-        except Fault as e:
-            faults.append(str(e))
+        if r["rank"] not in summaries:
             continue
+        s = summaries[r["rank"]]
         name = "rank %d" % r["rank"]
         expect(name + " events", s["events"], r["events"])
         expect(name + " kernel schedule records", s["kernel_sched"], r["kernel_schedule_records"])
@@ -423,20 +440,28 @@ def check(manifest_path):
             expect(name + " max", max(times), r["max_ns"])
             adj = clock.adjust_file(r["rank"], times) if correct and r["rank"] != 0 else times
             mt = []
+            ghosts = 0
             for a, (_, other) in zip(adj, s["times"]):
                 if other and other[1] and other[0] in (0, 1):
+                    if other[2] not in ktids:
+                        ghosts += 1
+                        continue
                     a = int(float(a) + 1.0)
                 mt.append(a)
-            expect(name + " merged min", min(mt), r["merged_min_ns"])
-            expect(name + " merged max", max(mt), r["merged_max_ns"])
+            expect(name + " ghosts", ghosts, r["thread_state_ghost"])
+            expect(name + " merged events", len(mt), r["merged_events"])
+            if mt:
+                expect(name + " merged min", min(mt), r["merged_min_ns"])
+                expect(name + " merged max", max(mt), r["merged_max_ns"])
             merged += mt
-            split = [o[0] for _, o in s["times"] if o and o[1]]
+            split = [o[0] for _, o in s["times"] if o and o[1] and o[2] in ktids]
             expect(name + " split", sum(1 for x in split if x in (0, 1)), r["thread_state_split"])
             expect(name + " runnable", sum(1 for x in split if x == 8), r["thread_state_runnable"])
             expect(name + " odd", sum(1 for x in split if x not in (0, 1, 8)), r["thread_state_odd"])
         tot_events += s["events"]
     tot = m["total"]
     expect("total events", tot_events, tot["events"])
+    expect("merged events", len(merged), tot["merged_events"])
     expect("distinct probes", len(attrs), tot["distinct_probes"])
     if merged:
         expect("merged min", min(merged), tot["merged_min_ns"])

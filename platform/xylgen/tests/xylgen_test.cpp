@@ -159,8 +159,10 @@ TEST_F(XylgenTest, FilesMatchManifestForEveryOptionSet)
          {"--hosts", "1", "--ranks", "3", "--no-clock", "--shuffle-list"}},
         {"no events", {"--events", "0"}},
         {"one event", {"--events", "1", "--ranks", "1", "--hosts", "1"}},
-        {"odd states, many lwps, no pause",
-         {"--odd-states", "--threads", "30", "--lwps", "49", "--idle-ns", "0", "--events", "20000"}},
+        {"odd and ghost states, many lwps, no pause",
+         {"--odd-states", "--ghost-states", "--threads", "30", "--lwps", "49", "--idle-ns", "0",
+          "--events", "40000"}},
+        {"one rank (one host by default)", {"--ranks", "1"}},
         {"short clock steps, large drift",
          {"--clock-step-ns", "1000000", "--drift-ppb", "5000000", "--offset-ns", "2000000000"}},
     };
