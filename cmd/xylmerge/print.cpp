@@ -113,6 +113,10 @@ static void s_copy_slot(xylw_t *writer, xylw_rec_t *rec, const tag_slot &slot,
 static sched_extra &s_extra_of(const thread_rec *thread);
 static xyl_handle_t s_input_slot(const event_rec *event, const slot_rec &field);
 static void s_print_fail(const char *reason);
+static void s_print_int(FILE *f, int64_t v);
+static bool s_is_opaque(xyl_handle_t type);
+static bool s_is_kernel_sched(xyl_handle_t sched);
+static const std::vector<std::string> &s_slot_labels(const probe_rec *probe);
 static char *s_put_int(char *p, int width, int64_t v);
 static char *s_put_uint(char *p, int width, uint64_t v);
 static char *s_put_hex_left(char *p, int width, uint32_t v);
@@ -467,13 +471,13 @@ void print_event(const event_rec *event)
 {
     // The fixed columns are formatted here rather than by printf: the dump of
     // a large job has one line per event.
-    char line[512];
+    char line[1024];
     char *p = line;
     int64_t elapsed = event->time - s_base_time;
     int64_t delta = elapsed - s_last_time;
     const thread_rec *t = event->thread;
     xyl_handle_t sched = xyl_get_tag_arg(event->record);
-    const char *sched_type = xyl_get_type_name(sched);
+    bool kernel_sched = s_is_kernel_sched(sched);
 
     p = s_put_int(p, 8, event->index);
     *p++ = ' ';
@@ -485,7 +489,7 @@ void print_event(const event_rec *event)
     *p++ = ' ';
     p = s_put_uint(p, 5, (uint32_t)event->lwpid);
     *p++ = ' ';
-    if (sched_type && strcmp(sched_type, "xyl_kernel_schedule") == 0) {
+    if (kernel_sched) {
         *p++ = '0';
         *p++ = 'x';
         p = s_put_hex_left(p, 8, (uint32_t)t->ktid);
@@ -500,17 +504,24 @@ void print_event(const event_rec *event)
         p = s_put_str(p, "   -");
     }
     *p++ = ' ';
-    const std::string &name = event->probe->name ? *event->probe->name : std::string();
+    if (event->probe->name) {
+        const std::string &name = *event->probe->name;
+        size_t room = sizeof line - (size_t)(p - line) - 32;
+        size_t n = name.size() < room ? name.size() : room;
+        memcpy(p, name.data(), n);
+        p += n;
+        for (size_t i = n; i < 25; i++)
+            *p++ = ' ';
+    } else {
+        memset(p, ' ', 25);
+        p += 25;
+    }
     fwrite_unlocked(line, 1, (size_t)(p - line), stdout);
-    fputs_unlocked(name.c_str(), stdout);
-    for (size_t i = name.size(); i < 25; i++)
-        putc_unlocked(' ', stdout);
 
-    for (const slot_rec &s : event->probe->slots) {
-        putc_unlocked(' ', stdout);
-        fputs_unlocked(s.name.c_str(), stdout);
-        fputs_unlocked(": ", stdout);
-        print_target(s_stdout_printer, s_input_slot(event, s));
+    const std::vector<std::string> &labels = s_slot_labels(event->probe);
+    for (size_t i = 0; i < event->probe->slots.size(); i++) {
+        fwrite_unlocked(labels[i].data(), 1, labels[i].size(), stdout);
+        print_target(s_stdout_printer, s_input_slot(event, event->probe->slots[i]));
     }
     if (event->filtered) {
         if (event->field1)
@@ -579,30 +590,30 @@ void print_scalar(const value_printer &vp, xyl_handle_t value)
         fprintf(f, "%c", xyl_get_char(value));
         break;
     case XYL_KIND_INT8:
-        fprintf(f, "%d", (int)xyl_get_int8(value));
+        s_print_int(f, xyl_get_int8(value));
         break;
     case XYL_KIND_INT16:
-        fprintf(f, "%d", (int)xyl_get_int16(value));
+        s_print_int(f, xyl_get_int16(value));
         break;
     case XYL_KIND_INT32:
-        fprintf(f, "%d", (int)xyl_get_int32(value));
+        s_print_int(f, xyl_get_int32(value));
         break;
     case XYL_KIND_UINT8:
-        fprintf(f, "%u", (unsigned)(uint8_t)xyl_get_int8(value));
+        s_print_int(f, (uint8_t)xyl_get_int8(value));
         break;
     case XYL_KIND_UINT16:
-        fprintf(f, "%u", (unsigned)(uint16_t)xyl_get_int16(value));
+        s_print_int(f, (uint16_t)xyl_get_int16(value));
         break;
     case XYL_KIND_UINT32: {
         uint32_t v = (uint32_t)xyl_get_int32(value);
-        if (xyl_type_get_property(xyl_get_type(value), "xyl_opaque"))
+        if (s_is_opaque(xyl_get_type(value)))
             fprintf(f, "0x%x", v);
         else
-            fprintf(f, "%u", v);
+            s_print_int(f, v);
         break;
     }
     case XYL_KIND_INT64:
-        fprintf(f, "%lld", (long long)xyl_get_int64(value));
+        s_print_int(f, xyl_get_int64(value));
         break;
     case XYL_KIND_UINT64:
         fprintf(f, "%llu", (unsigned long long)xyl_get_int64(value));
@@ -616,6 +627,46 @@ void print_scalar(const value_printer &vp, xyl_handle_t value)
     default:
         vp.fail("not a scalar");
     }
+}
+
+// A yes-or-no fact about an input type, asked of the reader once per type:
+// a few recent answers are kept in front of a map of all of them.
+template <typename Ask> static bool s_type_flag(xyl_handle_t type, Ask ask)
+{
+    struct memo {
+        xyl_handle_t type[4];
+        bool flag[4];
+        unsigned next;
+        std::unordered_map<xyl_handle_t, bool> all;
+    };
+    static memo m = {};
+    for (int i = 0; i < 4; i++)
+        if (m.type[i] == type && type)
+            return m.flag[i];
+    auto it = m.all.find(type);
+    if (it == m.all.end())
+        it = m.all.emplace(type, ask(type)).first;
+    m.type[m.next & 3] = type;
+    m.flag[m.next & 3] = it->second;
+    m.next++;
+    return it->second;
+}
+
+// "%d" of a signed or unsigned integer of up to 64 bits, without printf:
+// the dump prints several a line.
+static void s_print_int(FILE *f, int64_t v)
+{
+    char buf[24];
+    char *end = s_put_int(buf, 0, v);
+    fwrite(buf, 1, (size_t)(end - buf), f);
+}
+
+// The opaque property of a value's type, asked of the reader once per type.
+static bool s_is_opaque(xyl_handle_t type)
+{
+    return s_type_flag(type, [](xyl_handle_t t) {
+        return xyl_type_get_property(t, "xyl_opaque") != 0;
+    });
 }
 
 // print_target and print_brief differ only in how a struct record shows.
@@ -948,11 +999,40 @@ static void s_copy_slot(xylw_t *writer, xylw_rec_t *rec, const tag_slot &slot,
 // is position 2 of no record it is shown for).
 static xyl_handle_t s_input_slot(const event_rec *event, const slot_rec &field)
 {
+    if (event->probe->type_record)  // the fields of the record's own type
+        return xyl_get_slot_indexed(event->record, field.source);
     const char *at = xyl_get_slot_name(event->record, field.source);
     if (at && field.name == at)
         return xyl_get_slot_indexed(event->record, field.source);
     xyl_handle_t named = xyl_get_slot_named(event->record, field.name.c_str());
     return named ? named : xyl_get_slot_indexed(event->record, field.source);
+}
+
+// " name: " of each data field of a probe, made once per probe.
+static const std::vector<std::string> &s_slot_labels(const probe_rec *probe)
+{
+    static std::vector<std::vector<std::string>> labels;
+    static std::vector<bool> made;
+    size_t i = (size_t)probe->index;
+    if (i >= labels.size()) {
+        labels.resize(i + 1);
+        made.resize(i + 1, false);
+    }
+    if (!made[i]) {
+        for (const slot_rec &s : probe->slots)
+            labels[i].push_back(" " + s.name + ": ");
+        made[i] = true;
+    }
+    return labels[i];
+}
+
+// The type name of an input schedule record is exactly "xyl_kernel_schedule".
+static bool s_is_kernel_sched(xyl_handle_t sched)
+{
+    return s_type_flag(xyl_get_type(sched), [](xyl_handle_t t) {
+        const char *name = xyl_type_get_name(t);
+        return name && strcmp(name, "xyl_kernel_schedule") == 0;
+    });
 }
 
 static sched_extra &s_extra_of(const thread_rec *thread)

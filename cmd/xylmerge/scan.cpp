@@ -242,6 +242,7 @@ void parse_file(const void *map, const struct stat *st, const char *path)
     decltype(s_sched_cache)().swap(s_sched_cache);
     s_last_sched = 0;
     s_last_sched_info = nullptr;
+    s_path = "";
 }
 
 void parse_record(xyl_handle_t handle)
@@ -579,7 +580,14 @@ std::unordered_map<std::string, std::vector<int>> s_by_name;
 int duplicate_probe_counter = 0;
 
 probe_rec *s_syn[8];                    // the synthetic probes by id
-std::vector<uint8_t> s_decode;          // decode_kind by probe index
+// Probes by type record with their decoding, for the per-event lookup: an
+// open-addressing table built once the probes are final.
+struct probe_entry {
+    xyl_handle_t type;  // 0: free
+    probe_rec *probe;
+    uint8_t decode;     // decode_kind
+};
+std::vector<probe_entry> s_probe_index;
 std::unordered_map<xyl_handle_t, thread_rec *> s_thread_of_sched;
 xyl_handle_t s_last_thread_sched = 0;
 thread_rec *s_last_thread = nullptr;
@@ -593,7 +601,7 @@ void probe_dup(probe_rec *real, probe_rec *synthetic, const std::vector<slot_rec
 int process_synthetic_event(event_rec *event, void *arg);
 int process_event(event_rec *event, void *counter);
 void assign_event_index(event_rec *event, int *counter);
-void assign_event_probe(event_rec *event);
+uint8_t assign_event_probe(event_rec *event);
 void assign_event_thread(event_rec *event);
 void assign_syscall_names(event_rec *event);
 void assign_errno_names(event_rec *event);
@@ -605,6 +613,8 @@ slot_rec s_slot(const char *name, const char *type_name, int kind, xyl_handle_t 
 void s_index_probes();
 void s_set_name(probe_rec *probe, const std::string &name);
 uint8_t s_decode_kind(const probe_rec *probe);
+void s_index_probe_records();
+const probe_entry *s_probe_entry(xyl_handle_t type);
 
 }  // namespace
 
@@ -661,14 +671,12 @@ void post_process_tracefile()
         printf("Processing events...\n");
         fflush(stdout);
     }
-    int probes = get_table_size(TABLE_PROBES);
-    s_decode.assign((size_t)probes, DECODE_NONE);
-    for (int i = 0; i < probes; i++)
-        s_decode[(size_t)i] = s_decode_kind(get_probe_by_index(i));
+    s_index_probe_records();
     s_time0 = get_table_size(TABLE_EVENTS) > 0 ? get_event_by_index(0)->time : 0;
     int counter = 0;
     walk_event_table(process_event, &counter);
     decltype(s_thread_of_sched)().swap(s_thread_of_sched);
+    std::vector<probe_entry>().swap(s_probe_index);
     s_last_thread_sched = 0;
     s_last_thread = nullptr;
 }
@@ -812,10 +820,10 @@ int process_synthetic_event(event_rec *event, void *)
 int process_event(event_rec *event, void *counter)
 {
     assign_event_index(event, static_cast<int *>(counter));
-    assign_event_probe(event);
+    uint8_t decode = assign_event_probe(event);
     assign_event_thread(event);
     assign_thread_vid(event);
-    switch (s_decode[(size_t)event->probe->index]) {
+    switch (decode) {
     case DECODE_SYSCALL_START: assign_syscall_names(event); break;
     case DECODE_SYSCALL_END: assign_errno_names(event); break;
     case DECODE_ADDRESS_FAULT: assign_fault_names(event); break;
@@ -831,15 +839,21 @@ void assign_event_index(event_rec *event, int *counter)
     event->index = (*counter)++;
 }
 
-void assign_event_probe(event_rec *event)
+// Sets the event's probe; the result is the decoding its events get.
+uint8_t assign_event_probe(event_rec *event)
 {
-    if (event->synthetic_id)
+    if (event->synthetic_id) {
         event->probe = s_syn[event->synthetic_id];
-    else
-        // The record's type is the record its slot "xyl_tag" names.
-        event->probe = get_probe_by_record(xyl_get_type(event->record));
-    // Every event's type was checked to be a probe type when it was loaded.
-    assert(event->probe);
+        assert(event->probe);
+        return DECODE_NONE;
+    }
+    // The record's type is the record its slot "xyl_tag" names. Every
+    // event's type was checked to be a probe type when it was loaded.
+    const probe_entry *entry = s_probe_entry(xyl_get_type(event->record));
+    if (!entry)
+        fail(0, "internal error: no probe for event %d", event->index);
+    event->probe = entry->probe;
+    return entry->decode;
 }
 
 void assign_event_thread(event_rec *event)
@@ -943,6 +957,46 @@ void s_set_name(probe_rec *probe, const std::string &name)
     probe->name = name;
     std::vector<int> &list = s_by_name[name];
     list.insert(std::lower_bound(list.begin(), list.end(), probe->index), probe->index);
+}
+
+// Every bit of the handle mixed into the low bits (the files of a job hold
+// their probe types at equal offsets: the handles differ in high bits only).
+size_t s_probe_hash(xyl_handle_t type)
+{
+    uint64_t h = type;
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDULL;
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ULL;
+    return (size_t)(h ^ (h >> 33));
+}
+
+// The same probe for a type record as get_probe_by_record: the first in
+// table order.
+void s_index_probe_records()
+{
+    int probes = get_table_size(TABLE_PROBES);
+    size_t size = 16;
+    while (size < 2 * (size_t)probes)
+        size *= 2;
+    s_probe_index.assign(size, probe_entry{0, nullptr, DECODE_NONE});
+    for (int i = 0; i < probes; i++) {
+        probe_rec *p = get_probe_by_index(i);
+        if (!p->type_record)
+            continue;
+        size_t at = s_probe_hash(p->type_record) & (size - 1);
+        while (s_probe_index[at].type && s_probe_index[at].type != p->type_record)
+            at = (at + 1) & (size - 1);
+        if (!s_probe_index[at].type)
+            s_probe_index[at] = probe_entry{p->type_record, p, s_decode_kind(p)};
+    }
+}
+
+const probe_entry *s_probe_entry(xyl_handle_t type)
+{
+    size_t mask = s_probe_index.size() - 1;
+    for (size_t at = s_probe_hash(type) & mask; s_probe_index[at].type; at = (at + 1) & mask)
+        if (s_probe_index[at].type == type)
+            return &s_probe_index[at];
+    return nullptr;
 }
 
 // By the exact name of the probe type (a probe linked by a longer name is

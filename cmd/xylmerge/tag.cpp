@@ -328,6 +328,15 @@ const char *input_chars(xyl_handle_t h)
     return h ? xyl_get_chars(h) : nullptr;
 }
 
+// A lasting copy of an input probe's attribute string: the input's mapping
+// may end before the tag records are written. Kept for the process.
+const char *keep_attrs(const char *s)
+{
+    static auto *s_pool = new std::vector<char *>;
+    s_pool->push_back(safe_strdup(s));
+    return s_pool->back();
+}
+
 const char *input_probe_attrs(xyl_handle_t type)
 {
     const char *s = input_chars(xyl_get_slot_named(type, "xyl_string"));
@@ -471,7 +480,7 @@ tag_t *copy_type(xyl_handle_t type)
         return t;
     }
     if (probe)
-        init_probe_tag(t, name, safe_strdup(input_probe_attrs(type)));
+        init_probe_tag(t, name, keep_attrs(input_probe_attrs(type)));
     else
         init_struct_tag(t, name);
     for (int i = 1; i < nslots; ++i) {
@@ -950,6 +959,30 @@ tag_t *tag_find_type(xyl_handle_t type)
     return find_type(type);
 }
 
+namespace {
+
+// Takes the tags from index start on out of the directory and frees them.
+// Only tags entered after them can refer to them.
+void drop_from_directory(uint32_t start)
+{
+    for (uint32_t i = start; i < tagdir->count; ++i) {
+        delete tagdir->tagdir_tags[i];
+        tagdir->tagdir_tags[i] = nullptr;
+    }
+    tagdir->count = uint16_t(start);
+}
+
+}  // namespace
+
+void tagdir_reset()
+{
+    if (!tagdir)
+        return;
+    drop_from_directory(N_BUILTINS);
+    for (tag_t *t : s_builtins)
+        t->rec_off = 0;
+}
+
 tag_t *tag_copy_type(xyl_handle_t type)
 {
     assert(xyl_is_type(type));
@@ -959,14 +992,7 @@ tag_t *tag_copy_type(xyl_handle_t type)
         return t;
     // Refused: the tags this copy entered refer only to each other, so they
     // leave the directory again and the caller may go on without the type.
-    static auto *s_refused = new std::vector<tag_t *>;  // kept, as every tag is
-    for (uint32_t i = start; i < tagdir->count; ++i) {
-        tag_t *r = tagdir->tagdir_tags[i];
-        r->tag_id = 0;
-        s_refused->push_back(r);
-        tagdir->tagdir_tags[i] = nullptr;
-    }
-    tagdir->count = uint16_t(start);
+    drop_from_directory(start);
     return nullptr;
 }
 

@@ -126,6 +126,11 @@ tag_t *tagdir_find(bool (*match)(const tag_t *tag, const void *key), const void 
 tag_t *tagdir_get(uint32_t id);
 // The id the next entered tag will get.
 uint32_t tagdir_peek();
+// Takes every tag entered after the built-ins out of the directory and
+// frees it, and forgets where the built-ins' records were written, so that
+// one process can write another file (tests and fuzzing). Pointers to the
+// freed tags must not be used again.
+void tagdir_reset();
 // Match functions for tagdir_find; keys are const char *, compared as
 // safe_streq does.
 bool tag_name_match(const tag_t *tag, const void *name);
@@ -178,7 +183,7 @@ tag_t *tag_find_builtin(const char *name);
 tag_t *tag_find_type(xyl_handle_t type);
 // A copy of an input type and of the types it depends on, entered and not
 // yet realized. Null when the type cannot be copied (reason in xylw_error());
-// the tags entered by the refused copy are then taken out again.
+// the tags entered by the refused copy are then taken out again and freed.
 tag_t *tag_copy_type(xyl_handle_t type);
 // tag_find_type, else tag_copy_type.
 tag_t *tag_find_or_copy(xyl_handle_t type);

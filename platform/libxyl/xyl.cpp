@@ -196,6 +196,7 @@ struct ReaderSlot {
 };
 ReaderSlot g_readers[kMaxReaders + 1];
 std::mutex g_readers_lock;
+unsigned g_next_slot = 1;   // where the search for a free slot starts
 
 inline xyl_reader *reader_of(xyl_handle_t h)
 {
@@ -307,10 +308,11 @@ xyl_handle_t record_at(const xyl_reader *r, uint64_t off)
 // Size of the record a (non-damaged) record handle names; 0 when unknown.
 uint32_t record_size(const xyl_reader *r, uint32_t cls, uint16_t t, uint64_t off)
 {
-    const Type &T = r->types[cls == C_TYPE ? r->types[t].meta : t];
-    if (T.rec_size)
-        return T.rec_size;
-    if (!(T.flags & F_VAR) || off + 8 > r->size)
+    // A canonical type's own directory index is its type index.
+    const RecInfo &ri = r->recinfo[cls == C_TYPE ? r->types[t].meta : t];
+    if (ri.rec_size)
+        return ri.rec_size;
+    if (!(ri.flags & F_VAR) || off + 8 > r->size)
         return 0;
     return rd32(r, off + 4);
 }
@@ -1028,8 +1030,13 @@ extern "C" int xyl_reader_begin(const void *addr, size_t size, xyl_reader_t *out
         delete r;
         return e;
     }
+    // Slots are taken round-robin, so that a slot comes back only after all
+    // others were used: with the few generation bits, handles of an ended
+    // reader then stay dead for a long time.
     std::lock_guard<std::mutex> lock(g_readers_lock);
-    for (unsigned s = 1; s <= kMaxReaders; ++s) {
+    for (unsigned n = 0; n < kMaxReaders; ++n) {
+        unsigned s = g_next_slot;
+        g_next_slot = g_next_slot % kMaxReaders + 1;
         ReaderSlot &rs = g_readers[s];
         if (rs.reader.load(std::memory_order_relaxed) != nullptr)
             continue;
@@ -1289,8 +1296,30 @@ extern "C" const char *xyl_get_chars(xyl_handle_t string)
 extern "C" char xyl_get_char(xyl_handle_t h) { return char(scalar_int(scalar_of(h))); }
 extern "C" int8_t xyl_get_int8(xyl_handle_t h) { return int8_t(scalar_int(scalar_of(h))); }
 extern "C" int16_t xyl_get_int16(xyl_handle_t h) { return int16_t(scalar_int(scalar_of(h))); }
-extern "C" int32_t xyl_get_int32(xyl_handle_t h) { return int32_t(scalar_int(scalar_of(h))); }
-extern "C" int64_t xyl_get_int64(xyl_handle_t h) { return int64_t(scalar_int(scalar_of(h))); }
+// The getters of the common widths first try the value of their own width.
+extern "C" int32_t xyl_get_int32(xyl_handle_t h)
+{
+    const xyl_reader *r = reader_of(h);
+    if (r != nullptr && h_cls(h) == C_SCALAR && h_type(h) < r->ntypes) {
+        const Type &T = r->types[h_type(h)];
+        uint64_t off = h_off(h);
+        if (T.width == 4 && T.kind != XYL_KIND_FLOAT32 && off + 4 <= r->size)
+            return int32_t(be32(r->base + off));
+    }
+    return int32_t(scalar_int(scalar_of(h)));
+}
+
+extern "C" int64_t xyl_get_int64(xyl_handle_t h)
+{
+    const xyl_reader *r = reader_of(h);
+    if (r != nullptr && h_cls(h) == C_SCALAR && h_type(h) < r->ntypes) {
+        const Type &T = r->types[h_type(h)];
+        uint64_t off = h_off(h);
+        if (T.width == 8 && T.kind != XYL_KIND_FLOAT64 && off + 8 <= r->size)
+            return int64_t(be64(r->base + off));
+    }
+    return int64_t(scalar_int(scalar_of(h)));
+}
 
 extern "C" float xyl_get_float32(xyl_handle_t h)
 {

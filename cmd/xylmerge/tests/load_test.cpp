@@ -257,8 +257,10 @@ TEST(LoadRun, FailedRunKeepsEveryInput)
 TEST(ThreadState, SplitCopiesMoveToTheThreadTheyDescribe)
 {
     job j;
+    // Kernel thread ids repeat on both hosts: each copy must find the
+    // thread of its own host.
     load::generate(j, {"--seed", "21", "--ranks", "2", "--hosts", "2", "--events", "4000",
-                       "--odd-states", "--no-clock"});
+                       "--odd-states", "--no-clock", "--collide"});
     ASSERT_TRUE(j.ok);
     testing::internal::CaptureStdout();
     load::load_job(j);
@@ -453,6 +455,21 @@ TEST(Probes, KernelProbesLinkedAndDecoded)
         EXPECT_EQ(s->type_record, 0u);
     }
     EXPECT_EQ(get_syn_probe(7), nullptr);  // no kernel symbol file
+    // Filled by every linked probe in turn: the last one's slots win.
+    const probe_rec *last = nullptr;
+    for (int i = 0; i < get_table_size(TABLE_PROBES); i++) {
+        const probe_rec *p = get_probe_by_index(i);
+        if (p->type_record && strcmp(xyl_type_get_name(p->type_record), "syscall_start") == 0)
+            last = p;
+    }
+    ASSERT_NE(last, nullptr);
+    const probe_rec *start = get_syn_probe(3);
+    ASSERT_EQ(start->slots.size(), last->slots.size() + 1);
+    for (size_t k = 0; k < last->slots.size(); k++)
+        EXPECT_EQ(start->slots[k].type, last->slots[k].type);
+    EXPECT_EQ(start->attributes, last->attributes);
+    EXPECT_EQ(start->slots.back().name, "sys_name");
+    EXPECT_EQ(start->slots.back().type, pvt_string_type);
     EXPECT_EQ(get_syn_probe(5)->slots.back().name, "access_name");
     EXPECT_EQ(get_syn_probe(5)->slots.back().source, -2);
 

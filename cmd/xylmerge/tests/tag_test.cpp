@@ -423,3 +423,28 @@ TEST(TagLimits, MoreThan16256TagsStopsWithAMessage)
     EXPECT_EXIT(tagdir_put(init_struct_tag(tag_alloc(), "one_more")),
                 testing::ExitedWithCode(1), "at most 16256 tags");
 }
+
+TEST(TagBoot, ResetLetsOneProcessWriteAnotherFile)
+{
+    scratch s;
+    for (int round = 0; round < 2; ++round) {
+        tag_boot();
+        tagdir_reset();
+        tag_t *t = make_struct(round ? "second" : "first", {{&g_int32_tag, "v"}});
+        EXPECT_EQ(t->tag_id, 684);
+        std::string path = s.path("r" + std::to_string(round) + ".xyl");
+        int fd = open_out(path);
+        xylw_t *w = xylw_create(fd, tagdir_peek(), tag_word(&g_file_header_tag),
+                                tag_word(&g_block_header_tag));
+        tag_put_tags(w);
+        tag_put_dir(w);
+        xylw_close(w);
+        xylw_free(w);
+        close(fd);
+        run_result r = decode(path);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(lines_with(r.out, "dir ").size(), 44u);
+        EXPECT_EQ(field(type_line(r.out, 684), "name"), round ? "second" : "first");
+        EXPECT_EQ(field(type_line(r.out, 528), "name"), "xyl_int8");
+    }
+}

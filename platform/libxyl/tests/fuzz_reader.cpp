@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)n;
         return 0;
     }
-    walk_all(reader, 200000);
+    // Every record is met by the walk itself, so one level below each is
+    // enough to read every slot, element and character of the file.
+    walk_all(reader, 200000, 1);
     xyl_reader_end(reader);
     return 0;
 }

@@ -350,4 +350,97 @@ TEST_F(ReaderTest, NoneAndWrongHandlesGiveNothing)
     EXPECT_STRNE(xyl_error_message(9999), "");
 }
 
+// A merge keeps one reader per rank open; handles of ended readers stay
+// dead while later readers come and go.
+TEST_F(ReaderTest, ManyReadersAndEndedOnes)
+{
+    write({});
+    std::vector<xyl_reader_t> open;
+    for (int i = 0; i < 600; ++i) {
+        xyl_reader_t r;
+        ASSERT_EQ(xyl_reader_begin(m.addr, m.size, &r), 0) << i;
+        open.push_back(r);
+    }
+    xyl_handle_t old = xyl_get_file_header(open[0]);
+    for (xyl_reader_t r : open)
+        EXPECT_EQ(xyl_get_kind(xyl_get_file_header(r)), XYL_KIND_STRUCT);
+    for (xyl_reader_t r : open)
+        xyl_reader_end(r);
+    EXPECT_EQ(xyl_get_kind(old), XYL_KIND_NONE);
+    for (int i = 0; i < 50; ++i) {
+        xyl_reader_t r;
+        ASSERT_EQ(xyl_reader_begin(m.addr, m.size, &r), 0);
+        EXPECT_EQ(xyl_get_kind(old), XYL_KIND_NONE);
+        EXPECT_EQ(xyl_get_slot_named(old, "block_count"), 0u);
+        xyl_reader_end(r);
+    }
+}
+
+// What the format itself fixes, as literal figures: the built-in types in
+// directory order with their kinds, and the layout rule (alignment of each
+// slot's type, references 4 bytes, size rounded up to 4 only).
+TEST_F(ReaderTest, BuiltinsAndLayoutAsTheFormatFixesThem)
+{
+    write({});
+    static const struct { const char *name; int kind; } builtins[] = {
+        {"xyl_inline", 0}, {"xyl_tagged", 0}, {"xyl_scalar", 1}, {"xyl_char", 2},
+        {"xyl_int8", 3}, {"xyl_uint8", 6}, {"xyl_int16", 4}, {"xyl_uint16", 7},
+        {"xyl_int32", 5}, {"xyl_uint32", 8}, {"xyl_int64", 9}, {"xyl_uint64", 10},
+        {"xyl_float32", 11}, {"xyl_float64", 12}, {"xyl_array", 13}, {"xyl_string", 14},
+        {"xyl_type_array", 13}, {"xyl_name_array", 13}, {"xyl_derived", 0}, {"xyl_align", 8},
+        {"xyl_derived_base", 16}, {"xyl_element_type", 16}, {"xyl_header_size", 8},
+        {"xyl_name", 14}, {"xyl_opaque", 8}, {"xyl_properties", 13}, {"xyl_self_size", 8},
+        {"xyl_size", 8}, {"xyl_slot_names", 13}, {"xyl_slot_types", 13}, {"xyl_tag", 16},
+        {"xyl_tag_arg", 0}, {"xyl_type_size", 8}, {"xyl_struct", 15}, {"xyl_file_header", 15},
+        {"xyl_block_header", 15}, {"xyl_type", 16}, {"xyl_array_type", 16},
+        {"xyl_derived_type", 16}, {"xyl_scalar_type", 16}, {"xyl_struct_type", 16},
+        {"xyl_probe_event", 16}, {"xyl_probe_type", 16}};
+    std::vector<xyl_handle_t> types;
+    for (xyl_handle_t h : records())
+        if (xyl_is_type(h))
+            types.push_back(h);
+    ASSERT_GE(types.size(), 43u);
+    for (size_t i = 0; i < 43; ++i) {
+        EXPECT_STREQ(xyl_type_get_name(types[i]), builtins[i].name) << i;
+        EXPECT_EQ(xyl_type_get_kind(types[i]), builtins[i].kind) << builtins[i].name;
+    }
+    // xyl_int8: a 20-byte xyl_scalar_type record, then its name string.
+    xyl_handle_t i8 = types[4];
+    EXPECT_STREQ(xyl_get_type_name(i8), "xyl_scalar_type");
+    EXPECT_EQ(static_cast<const char *>(xyl_get_raw(xyl_get_next_record(i8))) -
+                  static_cast<const char *>(xyl_get_raw(i8)),
+              20);
+    EXPECT_EQ(xyl_get_int32(xyl_get_slot_named(i8, "xyl_type_size")), 1);
+    EXPECT_EQ(xyl_get_int32(xyl_get_slot_named(i8, "xyl_align")), 1);
+    xyl_handle_t props = xyl_get_slot_named(i8, "xyl_properties");
+    ASSERT_EQ(xyl_get_element_count(props), 2);
+    EXPECT_EQ(xyl_get_element(props, 0), types[2]);
+    EXPECT_EQ(xyl_get_element(props, 1), types[0]);
+    // sample_all's slots, worked out by hand from the layout rule.
+    static const struct { const char *name; int off; } layout[] = {
+        {"xyl_tag", 0}, {"c", 4}, {"i8", 5}, {"u8", 6}, {"i16", 8}, {"u16", 10},
+        {"i32", 12}, {"u32", 16}, {"op", 20}, {"i64", 24}, {"u64", 32}, {"f32", 40},
+        {"f64", 48}, {"str", 56}, {"arr", 60}, {"inner", 64}, {"none", 68}};
+    xyl_handle_t all = records_of("sample_all")[1];
+    ASSERT_EQ(xyl_get_slot_count(all), 17);
+    for (int i = 0; i < 17; ++i) {
+        EXPECT_STREQ(xyl_get_slot_name(all, i), layout[i].name);
+        EXPECT_EQ(xyl_get_slot_offset(all, i), layout[i].off) << layout[i].name;
+    }
+    EXPECT_EQ(xyl_get_int32(xyl_get_slot_named(xyl_get_type(all), "xyl_type_size")), 72);
+    // The probe type and the file and block headers.
+    xyl_handle_t ev = 0;
+    for (xyl_handle_t h : records())
+        if (xyl_get_tag_arg(h) && !ev)
+            ev = h;
+    ASSERT_NE(ev, 0u);
+    EXPECT_EQ(xyl_get_slot_offset(ev, xyl_get_slot_index(ev, "arg1")), 16);
+    EXPECT_EQ(xyl_get_slot_offset(ev, xyl_get_slot_index(ev, "label")), 24);
+    EXPECT_EQ(xyl_get_int32(xyl_get_slot_named(xyl_get_type(ev), "xyl_type_size")), 28);
+    EXPECT_STREQ(xyl_get_type_name(xyl_get_slot_named(ev, "xyl_tag")), "xyl_probe_type");
+    xyl_handle_t fh = xyl_get_file_header(m.reader);
+    EXPECT_EQ(xyl_get_slot_offset(fh, xyl_get_slot_index(fh, "block_count")), 28);
+    EXPECT_EQ(uint32_t(xyl_get_int32(xyl_get_slot_named(fh, "block_count"))), m.size / 512);
+}
+
 }  // namespace

@@ -68,8 +68,9 @@ inline void walk_value(xyl_handle_t v, int depth, walk_stats &st)
     st.sum += xyl_get_tag_arg(v) != 0;
 }
 
-// Walks the reader's file; stops after max_records records.
-inline walk_stats walk_all(xyl_reader_t reader, uint64_t max_records = 1000000)
+// Walks the reader's file; stops after max_records records. Values are
+// followed depth levels down from each record.
+inline walk_stats walk_all(xyl_reader_t reader, uint64_t max_records = 1000000, int depth = 2)
 {
     walk_stats st;
     st.sum += xyl_get_block_count(reader);
@@ -80,7 +81,7 @@ inline walk_stats walk_all(xyl_reader_t reader, uint64_t max_records = 1000000)
             ++st.damaged;
         st.sum += xyl_get_raw(h) != nullptr;
         st.sum += unsigned(xyl_is_record(h)) + unsigned(xyl_is_type(h));
-        walk_value(h, 2, st);
+        walk_value(h, depth, st);
         walk_value(xyl_get_tag_arg(h), 1, st);
         walk_value(xyl_get_slot_named(h, "xyl_tag"), 1, st);
     }
