@@ -23,6 +23,7 @@
 // directory entry holds the absolute reference to the tag record.
 #include "xyl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -61,6 +62,7 @@ enum {
     E_CYCLE,
     E_LAYOUT,
     E_READERS,
+    E_LIMIT,
     E_COUNT
 };
 
@@ -79,6 +81,7 @@ const char *const kMessages[E_COUNT] = {
     "cycle of derived types",
     "type with an impossible slot layout",
     "too many open readers",
+    "file beyond the XYL format's 4 GiB limit",
 };
 
 // How a slot (or array element) yields its value.
@@ -630,8 +633,11 @@ struct Builder {
             return E_TRUNCATED;
         r.units = be32(b + 32);
         bool closed = r.units != 0;
-        if (!closed)
-            r.units = uint32_t(r.size / kUnit);  // never closed: take what is there
+        if (!closed)  // never closed: take what is there, up to the limit
+            r.units = uint32_t(std::min<uint64_t>(r.size, uint64_t(1) << 32) / kUnit);
+        // Offsets are 32 bits: handles and references cannot reach further.
+        if (uint64_t(r.units) * kUnit > (uint64_t(1) << 32))
+            return E_LIMIT;
         if (uint64_t(r.units) * kUnit > r.size)
             return E_TRUNCATED;
         if (r.units < r.dirsize / kUnit)

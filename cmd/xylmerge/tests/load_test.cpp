@@ -155,6 +155,20 @@ TEST(LoadJob, CollidingIdsOnDifferentHostsStayApart)
         EXPECT_EQ(vids[1].count(v), 0u) << "vid " << v << " on both hosts";
 }
 
+TEST(LoadJob, ThreeHundredRanks)
+{
+    // Every rank's file stays open with its reader until the merged file
+    // is written.
+    job j;
+    load::generate(j, {"--seed", "12", "--ranks", "300", "--hosts", "5", "--events", "40",
+                       "--threads", "1"});
+    ASSERT_TRUE(j.ok);
+    load::load_job(j);
+    load::post_process();
+    EXPECT_EQ(get_table_size(TABLE_EVENTS), j.num("total.events"));
+    EXPECT_EQ(get_table_size(TABLE_THREADS), j.num("total.threads"));
+}
+
 // ---------------------------------------------------------------------------
 // Empty, all-zero and lost-event files
 // ---------------------------------------------------------------------------
@@ -218,20 +232,24 @@ std::string local_host()
 TEST(LoadRun, LossMessagesPerFileAndOneWarningAtTheEnd)
 {
     job j;
-    load::generate(j, {"--seed", "9", "--ranks", "3", "--hosts", "1", "--host-names",
-                       local_host(), "--events", "600", "--lost-rank", "0,1"});
+    load::generate(j, {"--seed", "9", "--ranks", "5", "--hosts", "1", "--host-names",
+                       local_host(), "--events", "600", "--lost-rank", "0,1", "--empty-rank",
+                       "3", "--zero-rank", "4"});
     ASSERT_TRUE(j.ok);
     std::string out = j.dir.file("out.xyl");
     front::run_result r = front::run({"-o", out, "-f", j.str("list_file")});
     const std::string loss = "\nMaximum file size reached - some events have been lost.\n";
-    EXPECT_EQ(r.out, "Processing 3 files...\nLoading tracefiles...\n" + loss + loss +
+    EXPECT_EQ(r.out, "Processing 5 files...\nLoading tracefiles...\n" + loss + loss +
                          "Warning: some events have been lost because the number of events "
                          "exceeded the maximum file size.\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "xylmerge: " + j.files[3] + " is empty\nxylmerge: " + j.files[4] +
+                         " is an empty XYL file\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(front::exists(out));
-    for (const std::string &f : j.files)
-        EXPECT_FALSE(front::exists(f)) << f;  // removed once the merged file is in place
+    // Removed once the merged file is in place, but for the empty file.
+    for (int i : {0, 1, 2, 4})
+        EXPECT_FALSE(front::exists(j.files[(size_t)i])) << j.files[(size_t)i];
+    EXPECT_TRUE(front::exists(j.files[3]));
 }
 
 TEST(LoadRun, FailedRunKeepsEveryInput)

@@ -217,6 +217,25 @@ TEST(MergedOutput, ModeFollowsUmask)
     }
 }
 
+// An -o path that is a symbolic link: the file it names gets the merged
+// trace, as writing through the link would; the link stays.
+TEST(MergedOutput, SymlinkOutputWritesItsTarget)
+{
+    temp_dir d;
+    std::string list = gen_job(d.file("job"), {"--ranks", "1", "--events", "30"});
+    ASSERT_FALSE(list.empty());
+    mkdir(d.file("real").c_str(), 0755);
+    write_file(d.file("real/trace.xyl"), "previous");
+    ASSERT_EQ(symlink("real/trace.xyl", d.file("link.xyl").c_str()), 0);
+    run_result m = merge({"-o", d.file("link.xyl"), "-f", list});
+    ASSERT_EQ(m.status, 0) << m.err;
+    struct stat st;
+    ASSERT_EQ(lstat(d.file("link.xyl").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(check(d.file("real/trace.xyl")).status, 0);
+    EXPECT_EQ(list_dir(d.file("real")), (std::vector<std::string>{"trace.xyl"}));
+}
+
 // merge_time is the time of the run in seconds since 1970.
 TEST(MergedOutput, MergeTimeUnderFixedClock)
 {

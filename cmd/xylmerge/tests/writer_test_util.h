@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -33,17 +34,9 @@ struct scratch {
     }
     ~scratch()
     {
-        std::string cmd_dir = dir;
-        if (cmd_dir.rfind("/tmp/xylw_test_", 0) == 0) {
-            pid_t pid = fork();
-            if (pid == 0) {
-                execlp("rm", "rm", "-rf", "--", cmd_dir.c_str(), (char *)nullptr);
-                _exit(127);
-            }
-            int st;
-            if (pid > 0)
-                waitpid(pid, &st, 0);
-        }
+        std::error_code ec;
+        if (dir.rfind("/tmp/xylw_test_", 0) == 0)
+            std::filesystem::remove_all(dir, ec);
     }
     std::string path(const std::string &name) const { return dir + "/" + name; }
     scratch(const scratch &) = delete;

@@ -8,6 +8,10 @@ the project's own code, and prints what it finds.
 Command line:
     xyldecode.py [--json] [--no-records] FILE
 
+Exit status 0 when the file decoded without complaint, 1 when it has
+"error" lines (or cannot be read), 2 on a usage error. --no-records stops
+after the block headers.
+
 Line-oriented output (one fact per line, fields as key=value):
     header magic=0x58594c00 tag=0x8000028a file_version=1 ...
     dir index=0 id=512 word=0x80000400 target=1024
@@ -16,8 +20,9 @@ Line-oriented output (one fact per line, fields as key=value):
     record off=1040 size=20 unit=2 word=0x8000029c form=tag type=xyl_scalar_type
     record off=2064 size=16 unit=4 word=0x02ad0011 form=packed type=ev sched=16 sched_target=2080
     slot rec=2064 name=time_delta type=xyl_uint32 at=2068 value=5
-    elements rec=1060 type=xyl_properties count=2 values=0x80000208,0x80000200
-    string rec=1052 type=xyl_name value='xyl_int8'
+    slot rec=2100 name=s type=xyl_string at=2108 value=ref:0x00000004->2112
+    elements rec=1060 type=xyl_properties self_size=16 count=2 values=ref:0x80000208->520,ref:0x80000200->512
+    string rec=1052 type=xyl_name self_size=20 value="xyl_int8"
     ref rec=1040 slot=xyl_name at=1044 word=0x80000420 mode=abs target=1056
     error ...
 

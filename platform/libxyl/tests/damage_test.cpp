@@ -120,6 +120,8 @@ const Case kCases[] = {
     {"BadMagic", REFUSED, [](Sample &s) { s.bytes[0] = 'Y'; }, "not an XYL file (bad magic number)"},
     {"TruncatedHeader", REFUSED, [](Sample &s) { s.bytes.resize(100); }, "file too short for an XYL file header"},
     {"TruncatedFile", REFUSED, [](Sample &s) { s.bytes.resize(s.bytes.size() - 512); }, "file is truncated"},
+    {"BeyondTheFormatsLimit", REFUSED, [](Sample &s) { put32(s.bytes, 32, 0x00800001u); },
+     "file beyond the XYL format's 4 GiB limit"},
     {"WrongVersion", REFUSED, [](Sample &s) { put32(s.bytes, 8, 2); }, "unsupported XYL file version"},
     {"DirectorySizeNotWhole", REFUSED, [](Sample &s) { put32(s.bytes, 28, 1000); }, "damaged file header"},
     {"DirectoryEntryPastTheEnd", REFUSED,
