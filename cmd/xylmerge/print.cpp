@@ -31,6 +31,9 @@
 #include "main.h"
 #include "scan.h"
 
+// Events written between two commits of the writer.
+constexpr int EVENTS_PER_COMMIT = 256;
+
 // Tags made for the merged file.
 static tag_t *s_time_delta_tag;
 static tag_t *s_vid_tag;
@@ -325,7 +328,14 @@ void gen_event(event_rec *event, xylw_t *writer)
         }
         s_copy_slot(writer, &rec, slot, event, map.input_index[i - 2]);
     }
-    xylw_commit(writer);
+    // Committing after a run of events rather than after each lets the
+    // writer send the finished blocks out together; the few blocks of a run
+    // are all that stays in memory.
+    static int uncommitted = 0;
+    if (++uncommitted == EVENTS_PER_COMMIT) {
+        xylw_commit(writer);
+        uncommitted = 0;
+    }
 }
 
 int32_t get_sched_ptr(xylw_t *writer, event_rec *event, const xylw_rec_t *record,

@@ -187,14 +187,36 @@ xylw_t *xylw_commit(xylw_t *xylw)
     xylw_block *newest = xylw->chain;
     if (!newest || !newest->next)
         return xylw;
-    // Older blocks go out newest first, each at its own number.
+    // The older blocks carry consecutive numbers (newest first): they go out
+    // together, each once, whole, at its own number, with one positioned
+    // write for all of them.
     xylw_block *bp = newest->next;
     newest->next = nullptr;
-    while (bp) {
-        xylw_block *next = bp->next;
+    if (!bp->next) {
         block_write(xylw, bp);
         block_release(xylw, bp);
-        bp = next;
+    } else {
+        static uint8_t *run = nullptr;
+        static size_t run_cap = 0;
+        size_t n = 0;
+        for (xylw_block *b = bp; b; b = b->next)
+            n++;
+        if (n * XYL_BLOCK_SIZE > run_cap) {
+            safe_free(run);
+            run_cap = n * XYL_BLOCK_SIZE;
+            run = static_cast<uint8_t *>(safe_malloc(run_cap));
+        }
+        uint32_t first = bp->number - uint32_t(n - 1);
+        while (bp) {
+            xylw_block *next = bp->next;
+            assert(bp->number - first < n);
+            put16(bp->data + B_BYTES_VALID, uint16_t(bp->bytes_valid));
+            memcpy(run + size_t(bp->number - first) * XYL_BLOCK_SIZE, bp->data, XYL_BLOCK_SIZE);
+            block_release(xylw, bp);
+            bp = next;
+        }
+        write_at(xylw->fd, run, n * XYL_BLOCK_SIZE, uint64_t(first) * XYL_BLOCK_SIZE);
+        s_blocks_written += n;
     }
     xylw->committed_block = xylw->cur_block;
     return xylw;
