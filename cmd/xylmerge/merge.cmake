@@ -34,7 +34,3 @@ target_link_libraries(xylmerge PRIVATE xylmerge_core)
 target_compile_definitions(xylmerge PRIVATE XYLMERGE_LOCALEDIR="${CMAKE_INSTALL_PREFIX}/share/locale")
 install(TARGETS xylmerge RUNTIME DESTINATION bin)
 
-# In the fuzz build the parsers are instrumented for coverage as well.
-if(XYL_FUZZ)
-  target_compile_options(xylmerge_core PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
-endif()
