@@ -343,7 +343,9 @@ int32_t get_sched_ptr(xylw_t *writer, event_rec *event, const xylw_rec_t *record
 {
     thread_rec *t = event->thread;
     sched_extra &extra = s_extra_of(t);
-    int32_t cpu = s_input_cpu(event);
+    // Only a schedule type with a "cpuid" slot shows the cpu.
+    const sched_layout &l = t->kernel ? s_k_sched : s_u_sched;
+    int32_t cpu = l.cpuid ? s_input_cpu(event) : 0;
     if (t->last_sched_vid == event->vid && extra.lwpid == event->lwpid && extra.cpu == cpu) {
         int64_t offset = (int64_t)t->last_sched_rec.r_off - (int64_t)record->r_off;
         int64_t since = event->time - t->last_sched_time_base;
@@ -375,7 +377,8 @@ void schedule_write(xylw_t *writer, event_rec *event, xylw_rec_t *record)
     s_set_integer(writer, record, l.lwpid, event->lwpid);
     s_set_integer(writer, record, l.pid, t->pid);
     s_set_integer(writer, record, l.time_base, event->time);
-    s_set_integer(writer, record, l.cpuid, s_input_cpu(event));
+    if (l.cpuid)
+        s_set_integer(writer, record, l.cpuid, s_input_cpu(event));
     s_set_integer(writer, record, l.vid, event->vid);
 }
 

@@ -7,7 +7,7 @@ xyl_add_gtest(xylmerge_output_merge_test
   SOURCES ${XYLMERGE_DIR}/tests/output_merge_test.cpp
   LIBS xyl)
 target_include_directories(xylmerge_output_merge_test PRIVATE ${XYLMERGE_DIR}/tests)
-add_dependencies(xylmerge_output_merge_test xylmerge xylgen)
+add_dependencies(xylmerge_output_merge_test xylmerge xylgen xylmerge_test)
 
 xyl_add_gtest(xylmerge_output_write_test
   SOURCES ${XYLMERGE_DIR}/tests/output_write_test.cpp

@@ -18,8 +18,8 @@ What a merged file must show:
     new one is written right behind its event otherwise;
   - stack-symbol arrays hold at most 64 names of the form name+0xHEX.
 
---expect total_events=N (and total_probes, total_threads, schedules,
-events_reused, ...) compares the figures that the check computes; with
+--expect total_events=N (and total_probes, total_threads, first_time,
+last_time, schedules, events_reused, ...) compares the figures that the check computes; with
 --summary they are printed as KEY=VALUE lines. Exit status 0 when every
 check holds, 1 otherwise (each failure is printed).
 """
@@ -39,6 +39,7 @@ class Checker:
         self.f = xyldecode.parse(path)
         self.by_off = {r.off: r for r in self.f.records}
         self.failures = []
+        self.first_time = None
         self.figures = {}
 
     def fail(self, msg):
@@ -121,6 +122,8 @@ class Checker:
                 self.fail("event at %d: no time_delta or time_base" % r.off)
                 continue
             t = base + delta
+            if last_time is None:
+                self.first_time = t
             if last_time is not None and t < last_time:
                 self.fail("event at %d: time %d before %d" % (r.off, t, last_time))
             last_time = t
@@ -154,6 +157,9 @@ class Checker:
             for name, stype, _, v in r.slot_list:
                 if name == "stack_symbols" and v and v.get("mode") == "rel":
                     self.check_stack(r, self.target(v))
+        if events:
+            self.figures["first_time"] = self.first_time
+            self.figures["last_time"] = last_time
         self.figures["schedules"] = len(schedules)
         self.figures["events_reused"] = reused
         self.figures["vids_seen"] = len(merged_vids)

@@ -139,10 +139,15 @@ TEST_P(MergedJob, ChecksOutThroughDecoderAndReader)
     run_result m = merge(args);
     ASSERT_EQ(m.status, 0) << m.err;
 
-    run_result ck = check(d.file("merged.xyl"),
-                          {"--expect", "total_events=" + std::to_string(events), "--expect",
-                           "total_threads=" + std::to_string(threads), "--expect",
-                           "total_probes=" + std::to_string(probes)});
+    // The first and last event times are the job's earliest and latest
+    // corrected times.
+    run_result ck = check(
+        d.file("merged.xyl"),
+        {"--expect", "total_events=" + std::to_string(events), "--expect",
+         "total_threads=" + std::to_string(threads), "--expect",
+         "total_probes=" + std::to_string(probes), "--expect",
+         "first_time=" + std::to_string(manifest_total(manifest, "merged_min_ns")), "--expect",
+         "last_time=" + std::to_string(manifest_total(manifest, "merged_max_ns"))});
     EXPECT_EQ(ck.status, 0) << ck.out << ck.err;
 
     reader_view v = read_merged(d.file("merged.xyl"));
@@ -186,6 +191,75 @@ INSTANTIATE_TEST_SUITE_P(
         job_case{"SameAttrsBigTimes",
                  {"--ranks", "5", "--events", "800", "--same-attrs", "--big-times"}, true, -1}),
     [](const testing::TestParamInfo<job_case> &i) { return std::string(i.param.name); });
+
+// A job on two hosts whose clocks differ, copied from the hosts' folders by
+// the stand-in remote commands: the merged times are the corrected ones.
+TEST(MergedOutput, TwoHostsCheckOutWithCorrectedTimes)
+{
+    temp_dir d;
+    std::string job = d.file("job");
+    run_result g = run({xylgen_bin(), "-q", "-o", job, "--remote-root", job + "/hosts", "--ranks",
+                        "4", "--host-names", "node0,node1", "--events", "1500", "--seed", "21"});
+    ASSERT_EQ(g.status, 0) << g.err;
+    std::string manifest = read_file(job + "/trace.manifest.json");
+    run_opts o;
+    o.program = bin_dir() + "/cmd/xylmerge/xylmerge_test";
+    o.env = {"XYL_REMOTE_ROOT=" + job + "/hosts", "TMPDIR=" + d.path};
+    run_result m = run({"xylmerge", "-k", job + "/trace.ksyms", "-o", d.file("merged.xyl"), "-f",
+                        job + "/trace.list"},
+                       o);
+    ASSERT_EQ(m.status, 0) << m.err;
+    run_result ck = check(
+        d.file("merged.xyl"),
+        {"--expect", "total_events=" + std::to_string(manifest_total(manifest, "events")),
+         "--expect", "total_threads=" + std::to_string(manifest_total(manifest, "threads")),
+         "--expect", "first_time=" + std::to_string(manifest_total(manifest, "merged_min_ns")),
+         "--expect", "last_time=" + std::to_string(manifest_total(manifest, "merged_max_ns"))});
+    EXPECT_EQ(ck.status, 0) << ck.out << ck.err;
+}
+
+// The checker itself: a merged file with one event's time_delta damaged, or
+// with a wrong total, does not check out.
+TEST(MergedOutput, CheckerRefusesADamagedFile)
+{
+    temp_dir d;
+    std::string list = gen_job(d.file("job"), {"--ranks", "2", "--events", "200"});
+    ASSERT_FALSE(list.empty());
+    ASSERT_EQ(merge({"-o", d.file("merged.xyl"), "-f", list}).status, 0);
+    EXPECT_EQ(check(d.file("merged.xyl")).status, 0);
+
+    // The offset of the time_delta slot of the tenth event.
+    long delta_at = -1;
+    {
+        int fd = open(d.file("merged.xyl").c_str(), O_RDONLY);
+        struct stat st;
+        ASSERT_EQ(fstat(fd, &st), 0);
+        void *map = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_SHARED, fd, 0);
+        close(fd);
+        xyl_reader_t r;
+        ASSERT_EQ(xyl_reader_begin(map, (size_t)st.st_size, &r), 0);
+        int n = 0;
+        for (xyl_handle_t h = xyl_get_next_record(xyl_get_file_header(r)); h && delta_at < 0;
+             h = xyl_get_next_record(h))
+            if (xyl_get_kind(h) == XYL_KIND_STRUCT && xyl_get_tag_arg(h) && ++n == 10)
+                delta_at = (const char *)xyl_get_raw(xyl_get_slot_named(h, "time_delta")) -
+                           (const char *)map;
+        xyl_reader_end(r);
+        munmap(map, (size_t)st.st_size);
+    }
+    ASSERT_GT(delta_at, 0);
+    std::string bytes = read_file(d.file("merged.xyl"));
+    bytes[(size_t)delta_at] = '\x7f';
+    write_file(d.file("damaged.xyl"), bytes);
+    run_result ck = check(d.file("damaged.xyl"));
+    EXPECT_EQ(ck.status, 1);
+    EXPECT_NE(ck.out.find("FAIL event at"), std::string::npos) << ck.out;
+
+    run_result wrong = check(d.file("merged.xyl"), {"--expect", "total_events=199"});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.out.find("FAIL total_events is 400, expected 199"), std::string::npos)
+        << wrong.out;
+}
 
 // A run that loads no event writes no file and keeps what the -o path held.
 TEST(MergedOutput, NoEventWritesNoFile)

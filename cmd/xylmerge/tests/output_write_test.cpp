@@ -212,6 +212,14 @@ TEST_F(LoadedJob, ScheduleRecordsShowTheEventsOwnIds)
             moved = get_event_by_index(i);
     ASSERT_NE(moved, nullptr);
     moved->lwpid += 7;
+    // A kernel-thread event given another process's vid (the vid rule) needs
+    // a record with that vid.
+    event_rec *revid = nullptr;
+    for (int i = 10; i < get_table_size(TABLE_EVENTS) && !revid; i++)
+        if (get_event_by_index(i)->thread->kernel && get_event_by_index(i) != moved)
+            revid = get_event_by_index(i);
+    ASSERT_NE(revid, nullptr);
+    revid->vid = revid->thread->vid % 3 + 1;
     generate_output_file();
 
     mapped_file f(out_path);
@@ -234,9 +242,12 @@ TEST_F(LoadedJob, ScheduleRecordsShowTheEventsOwnIds)
         }
     }
     EXPECT_GT(kernel, 0);
-    size_t k = (size_t)moved->index;
-    EXPECT_GT(ev[k].sched_off, ev[k].off);
-    EXPECT_EQ(ev[k].lwpid, moved->lwpid);
+    for (const event_rec *e : {moved, revid}) {
+        size_t k = (size_t)e->index;
+        EXPECT_GT(ev[k].sched_off, ev[k].off) << "event " << k;
+        EXPECT_EQ(ev[k].lwpid, e->lwpid);
+        EXPECT_EQ(ev[k].vid, e->vid);
+    }
 }
 
 // A stack of more than 64 symbols is written as an array of its first 64
