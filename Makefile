@@ -1,5 +1,6 @@
 # Entry points: make (build), make test, make test-asan, make bench,
 # make fuzz, make demo. Each installs what is missing first.
+MAKEFLAGS  += --no-print-directory
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz

@@ -35,6 +35,7 @@ const char *g_ksyms_file_name = nullptr;
 int g_print = 0;
 int g_verbose = 0;
 const char *g_clockfilename = nullptr;
+std::string g_unused_clockfile;
 const char *g_malloc_err_str = "internal error: out of memory";
 
 // Set while the process waits at start for a debugger; an attached debugger
@@ -98,6 +99,8 @@ int main(int argc, char **argv)
 
     free_tables();
     delete_tracefiles(n, list);
+    if (!g_unused_clockfile.empty())
+        delete_file(g_unused_clockfile.c_str());
 
     if (g_events_lost)
         printf("%s", gettext("Warning: some events have been lost because the number of events "
@@ -223,8 +226,10 @@ std::vector<std::string> get_tracefile_list(const char *path, int *n)
     g_clockfilename = nullptr;
     if (!list.clockfile.empty()) {
         if (same_host) {
-            // One host, one clock: the clock file is not needed.
-            delete_file(list.clockfile.c_str());
+            // One host, one clock: the clock file is not needed. It is
+            // removed with the other inputs once the run has succeeded, so
+            // that a failed run leaves it where it was.
+            g_unused_clockfile = list.clockfile;
         } else {
             g_clockfilename = strdup(list.clockfile.c_str());
             if (!g_clockfilename)

@@ -13,6 +13,9 @@ extern const char *g_ksyms_file_name;  // -k, or null
 extern int g_print;                    // -p
 extern int g_verbose;                  // -v / -s
 extern const char *g_clockfilename;    // from the list file, or null
+// A clock file the list names although all ranks share one host: not used,
+// and removed at the end of a run that succeeded.
+extern std::string g_unused_clockfile;
 extern const char *g_malloc_err_str;   // catalogue text of the out-of-memory message
 
 // A trace list file as read: entry i is "host:path" of rank i.

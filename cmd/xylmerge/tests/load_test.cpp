@@ -266,6 +266,8 @@ TEST(LoadRun, FailedRunKeepsEveryInput)
     EXPECT_FALSE(front::exists(out));
     for (const std::string &f : j.files)
         EXPECT_TRUE(front::exists(f)) << f;
+    // The clock file of a one-host job is not used, but a failed run keeps it.
+    EXPECT_TRUE(front::exists(j.str("clock_file")));
 }
 
 // ---------------------------------------------------------------------------
