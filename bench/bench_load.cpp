@@ -87,6 +87,22 @@ double s_seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cl
     return std::chrono::duration<double>(b - a).count();
 }
 
+// What post-processing promises of the event table: in time order, every
+// event with its index, probe, thread and vid. A figure of a broken merge
+// is no figure.
+bool s_check_tables()
+{
+    int n = get_table_size(TABLE_EVENTS);
+    for (int i = 0; i < n; i++) {
+        const event_rec *e = get_event_by_index(i);
+        if (e->index != i || !e->probe || !e->thread || e->vid < 1)
+            return false;
+        if (i > 0 && get_event_by_index(i - 1)->time > e->time)
+            return false;
+    }
+    return true;
+}
+
 // Measures one job: the loading stages over its files in place.
 int s_child(const std::string &dir, const std::string &tag)
 {
@@ -124,6 +140,11 @@ int s_child(const std::string &dir, const std::string &tag)
     ignore_rank = 0;
     auto t2 = std::chrono::steady_clock::now();
     int64_t peak = s_peak_rss();
+    if (!s_check_tables()) {
+        fprintf(stderr, "bench_load: %s: the post-processed event table is not in order\n",
+                dir.c_str());
+        return 1;
+    }
 
     double load_s = s_seconds(t0, t1), post_s = s_seconds(t1, t2);
     double n = events > 0 ? (double)events : 1.0;

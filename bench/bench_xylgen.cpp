@@ -13,27 +13,12 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-namespace {
+#include "bench_util.h"
 
-int run(const std::vector<std::string> &argv)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+namespace {
 
 long long trace_bytes(const std::string &dir)
 {
@@ -66,15 +51,15 @@ bool generate(const std::string &dir, long long events, int ranks, bool serial, 
     if (serial)
         argv.insert(argv.end(), {"--jobs", "1"});
     auto t0 = std::chrono::steady_clock::now();
-    int status = run(argv);
+    int status = bench::run(argv);
     auto t1 = std::chrono::steady_clock::now();
     if (status != 0) {
         std::fprintf(stderr, "bench_xylgen: xylgen failed (%d)\n", status);
         return false;
     }
-    f.seconds = std::chrono::duration<double>(t1 - t0).count();
+    f.seconds = bench::seconds(t0, t1);
     f.bytes = trace_bytes(dir);
-    run({"/bin/rm", "-rf", "--", dir});
+    bench::run({"/bin/rm", "-rf", "--", dir});
     return true;
 }
 

@@ -6,13 +6,10 @@
 // word, and the symbol name. Only the address and the name are kept.
 #include "ksyms.h"
 
-#include <fcntl.h>
 #include <libintl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -39,30 +36,17 @@ std::vector<std::unique_ptr<pc_entry *[]>> s_big_lists;
 
 std::string s_line_error(const char *base, const char *path, int line);
 bool s_hex(const char *&s, uint64_t &value);
-bool s_word(const char *&s, std::string &word);
 pc_entry **s_list_alloc(size_t n);
 
 }  // namespace
 
 void ksym_init(const char *path)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail(1, gettext("cannot open ksym file %s"), path);
     std::string data;
-    char buf[65536];
-    for (;;) {
-        ssize_t got = read(fd, buf, sizeof buf);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(1, gettext("cannot open ksym file %s"), path);
-        }
-        if (got == 0)
-            break;
-        data.append(buf, (size_t)got);
-    }
-    if (close(fd) != 0)
+    int rc = read_whole_file(path, data);
+    if (rc == -1)
+        fail(1, gettext("cannot open ksym file %s"), path);
+    if (rc == -2)
         fail(1, gettext("error in closing ksym file %s"), path);
     std::string err;
     if (ksym_parse(data.data(), data.size(), path, err) != 0)
@@ -88,13 +72,13 @@ int ksym_parse(const char *data, size_t size, const char *path, std::string &err
         }
         const char *s = text.c_str();
         std::string word, name, extra;
-        if (!s_word(s, word))
+        if (!scan_word(s, word))
             continue;  // a blank line
         s = text.c_str();
         uint64_t address, second;
-        if (!s_hex(s, address) || !s_hex(s, second) || !s_word(s, word) || !s_word(s, name) ||
-            s_word(s, extra) || address > UINT32_MAX || word.size() > KSYM_WORD_MAX ||
-            name.size() > KSYM_WORD_MAX) {
+        if (!s_hex(s, address) || !s_hex(s, second) || !scan_word(s, word) ||
+            !scan_word(s, name) || scan_word(s, extra) || address > UINT32_MAX ||
+            word.size() > KSYM_WORD_MAX || name.size() > KSYM_WORD_MAX) {
             err = s_line_error(gettext("error in format of ksym file %s"), path, line);
             ksym_reset();
             return -1;
@@ -194,15 +178,10 @@ std::string s_line_error(const char *base, const char *path, int line)
     return std::string(msg) + where;
 }
 
-bool s_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // A hexadecimal number with an optional 0x prefix, as "%lx" reads it.
 bool s_hex(const char *&s, uint64_t &value)
 {
-    while (s_blank(*s))
+    while (is_blank(*s))
         s++;
     const char *q = s;
     if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X') && isxdigit((unsigned char)q[2]))
@@ -216,23 +195,9 @@ bool s_hex(const char *&s, uint64_t &value)
         int d = *q <= '9' ? *q - '0' : (*q | 0x20) - 'a' + 10;
         v = v << 4 | (uint64_t)d;
     }
-    if (*q && !s_blank(*q))
+    if (*q && !is_blank(*q))
         return false;
     value = v;
-    s = q;
-    return true;
-}
-
-bool s_word(const char *&s, std::string &word)
-{
-    while (s_blank(*s))
-        s++;
-    const char *q = s;
-    while (*q && !s_blank(*q))
-        q++;
-    if (q == s)
-        return false;
-    word.assign(s, (size_t)(q - s));
     s = q;
     return true;
 }

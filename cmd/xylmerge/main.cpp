@@ -61,7 +61,6 @@ static bool s_too_long(const std::string &line)
 
 [[maybe_unused]] static void s_out_of_memory();
 static std::string s_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static bool s_read_file(const char *path, std::string &data);
 
 #ifndef XYLMERGE_NO_MAIN
 int main(int argc, char **argv)
@@ -203,7 +202,7 @@ std::vector<std::string> get_tracefile_list(const char *path, int *n)
 {
     *n = 0;
     std::string data;
-    if (!path || !*path || !s_read_file(path, data)) {
+    if (!path || !*path || read_whole_file(path, data) == -1) {
         fprintf(stderr, "unable to read file %s\n", path ? path : "");
         exit(1);
     }
@@ -240,6 +239,27 @@ std::vector<std::string> get_tracefile_list(const char *path, int *n)
     return std::move(list.entries);
 }
 
+int read_whole_file(const char *path, std::string &data)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char buf[65536];
+    for (;;) {
+        ssize_t got = read(fd, buf, sizeof buf);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            close(fd);
+            return -1;
+        }
+        if (got == 0)
+            break;
+        data.append(buf, (size_t)got);
+    }
+    return close(fd) == 0 ? 0 : -2;
+}
+
 // ---------------------------------------------------------------------------
 // Trace list file parser
 // ---------------------------------------------------------------------------
@@ -274,12 +294,7 @@ void s_drop_entries(tracelist &list)
     list.clockfile.clear();
 }
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The scanning of "%d" and "%s": leading white space, then the item.
+// The scanning of "%d": leading white space, then the number.
 bool scan_int(const char *&s, long long lo, long long hi, long long &value)
 {
     while (is_blank(*s))
@@ -304,6 +319,13 @@ bool scan_int(const char *&s, long long lo, long long hi, long long &value)
     return true;
 }
 
+}  // namespace
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 bool scan_word(const char *&s, std::string &word)
 {
     while (is_blank(*s))
@@ -317,8 +339,6 @@ bool scan_word(const char *&s, std::string &word)
     s = q;
     return true;
 }
-
-}  // namespace
 
 int parse_tracefile_list(const char *data, size_t size, const char *path, tracelist &out,
                          std::string &err)
@@ -457,26 +477,4 @@ static std::string s_format(const char *format, ...)
     }
     va_end(ap2);
     return result;
-}
-
-static bool s_read_file(const char *path, std::string &data)
-{
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buf[65536];
-    for (;;) {
-        ssize_t got = read(fd, buf, sizeof buf);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        data.append(buf, (size_t)got);
-    }
-    close(fd);
-    return true;
 }

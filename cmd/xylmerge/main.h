@@ -1,5 +1,6 @@
 // The xylmerge command: settings of the run, the command line, the trace
-// list file, the fatal reporter and file removal.
+// list file, the fatal reporter and file removal; reading a whole file and
+// the word scanning of text lines, for the other readers of text files.
 #ifndef XYLMERGE_MAIN_H
 #define XYLMERGE_MAIN_H
 
@@ -44,6 +45,17 @@ std::vector<std::string> scanargs(int argc, char **argv, int *n);
 [[noreturn]] void usage(const char *reason);
 [[noreturn]] void fail(int errno_flag, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// Appends the content of the file at path to data: 0, -1 when it cannot be
+// opened or read, -2 when only its close failed (data is then complete).
+int read_whole_file(const char *path, std::string &data);
+
+// Scanning the words of a text line (the list file, the kernel symbol
+// file): white space as isspace() knows it in the C locale, and "%s" as
+// scanf reads it: s moves past the blanks, then past the word, which goes
+// to word; false when no word is left (s then stands at the end).
+bool is_blank(char c);
+bool scan_word(const char *&s, std::string &word);
 
 // Removes the file at path when it exists, with /bin/rm and no command
 // interpreter; a missing file or a null path does nothing.

@@ -134,17 +134,21 @@ static const value_printer s_stdout_printer = {stdout, s_print_fail};
 void print_merged_output()
 {
     generate_output_file();
-    if (g_print) {
-        printf("\nPROBES:\n");
-        walk_probe_table(print_probe, nullptr);
-        printf("THREADS:\n");
-        walk_thread_table(print_thread, nullptr);
-        printf("\nEVENTS:\n");
-        print_header();
-        print_events();
-        if (fflush(stdout) != 0 || ferror(stdout))
-            fail(1, "%s", gettext("error writing the dump to standard output"));
-    }
+    if (g_print)
+        print_dump();
+}
+
+void print_dump()
+{
+    printf("\nPROBES:\n");
+    walk_probe_table(print_probe, nullptr);
+    printf("THREADS:\n");
+    walk_thread_table(print_thread, nullptr);
+    printf("\nEVENTS:\n");
+    print_header();
+    print_events();
+    if (fflush(stdout) != 0 || ferror(stdout))
+        fail(1, "%s", gettext("error writing the dump to standard output"));
 }
 
 void remove_loaded_tracefiles()

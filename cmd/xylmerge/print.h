@@ -24,6 +24,9 @@
 // Writes the merged trace file and, with -p, dumps it as text. Called only
 // when the event table is not empty.
 void print_merged_output();
+// The -p text dump on standard output: probes, threads, then every event.
+// A failed write ends the run through fail().
+void print_dump();
 
 // Removes the input trace files that were loaded (g_loaded_tracefiles), a
 // size-0 file excepted. Called once the merged file is in place, or when no

@@ -3,7 +3,6 @@
 // reader, mapped and copied into an output file, which is then checked with
 // the independent decoder and compared slot by slot through the reader.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mapped_trace.h"
 #include "tag.h"
 #include "util.h"
 #include "writer_test_util.h"
@@ -58,15 +58,7 @@ void write_file(const std::string &path, F fn)
 {
     for (uint32_t i = 0; i < tagdir->count; ++i)
         tag_realize(tagdir->tagdir_tags[i]);
-    int fd = open_out(path);
-    xylw_t *w = xylw_create(fd, 512 + 4 * tagdir->count, tag_word(&g_file_header_tag),
-                            tag_word(&g_block_header_tag));
-    tag_put_tags(w);
-    tag_put_dir(w);
-    fn(w);
-    xylw_close(w);
-    xylw_free(w);
-    close(fd);
+    write_tagged_file(path, 512 + 4 * tagdir->count, fn);
 }
 
 // Runs fn in a child process, which gets a tag directory of its own.
@@ -248,32 +240,13 @@ void write_input_b(const std::string &path)
 
 // ---- Reading files --------------------------------------------------------------
 
-struct mapped {
-    void *addr = nullptr;
-    size_t size = 0;
-    xyl_reader_t reader = nullptr;
-    explicit mapped(const std::string &path)
+// The reader over a file that must open.
+struct mapped : mapped_trace {
+    explicit mapped(const std::string &path) : mapped_trace(path)
     {
-        int fd = open(path.c_str(), O_RDONLY);
-        struct stat st;
-        if (fd < 0 || fstat(fd, &st) != 0)
-            return;
-        size = size_t(st.st_size);
-        addr = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        close(fd);
-        if (addr == MAP_FAILED) {
-            addr = nullptr;
-            return;
+        if (addr) {
+            EXPECT_EQ(rc, 0) << path << ": " << xyl_error_message(rc);
         }
-        int rc = xyl_reader_begin(addr, size, &reader);
-        EXPECT_EQ(rc, 0) << path << ": " << xyl_error_message(rc);
-    }
-    ~mapped()
-    {
-        if (reader)
-            xyl_reader_end(reader);
-        if (addr)
-            munmap(addr, size);
     }
     // Records of the named types, in file order.
     std::vector<xyl_handle_t> records(const std::vector<std::string> &types) const
@@ -299,8 +272,6 @@ struct mapped {
                 return h;
         return 0;
     }
-    mapped(const mapped &) = delete;
-    mapped &operator=(const mapped &) = delete;
 };
 
 // Compares an input value with its copy, recursively, by kind.
@@ -455,16 +426,10 @@ TEST(CopyRoundTrip, TypesAndValuesOfTwoInputsCopiedSlotBySlot)
     EXPECT_EQ(my_len->kind, KIND_UINT32);
     EXPECT_GT(my_len->tag_id, tags[0]->tag_id);
 
-    int fd = open_out(out);
-    xylw_t *w = xylw_create(fd, 512 + 4 * tagdir->count, tag_word(&g_file_header_tag),
-                            tag_word(&g_block_header_tag));
-    tag_put_tags(w);
-    tag_put_dir(w);
-    for (size_t i = 0; i < recs.size(); ++i)
-        copy_record(w, tags[i], recs[i]);
-    xylw_close(w);
-    xylw_free(w);
-    close(fd);
+    write_tagged_file(out, 512 + 4 * tagdir->count, [&](xylw_t *w) {
+        for (size_t i = 0; i < recs.size(); ++i)
+            copy_record(w, tags[i], recs[i]);
+    });
 
     // Slot by slot through the reader.
     mapped mo(out);

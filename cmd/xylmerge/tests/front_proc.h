@@ -1,69 +1,28 @@
-// Test helpers: a private temporary folder, and running xylmerge as a
-// process with its standard output and error captured.
+// Test helpers of the front tests: the shared helpers of test_proc.h, and
+// running xylmerge as a process in a cleaned environment with its standard
+// output and error captured.
 #ifndef XYLMERGE_TESTS_FRONT_PROC_H
 #define XYLMERGE_TESTS_FRONT_PROC_H
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_proc.h"
 
 extern char **environ;
 
 namespace front {
 
-// A folder made with mkdtemp, removed with its content at the end.
-struct temp_dir {
-    std::string path;
-    temp_dir()
-    {
-        std::string t = std::filesystem::temp_directory_path().string() + "/xylfront.XXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()))
-            path = buf.data();
-    }
-    ~temp_dir()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const std::string &name) const { return path + "/" + name; }
-};
-
-inline void write_file(const std::string &path, const std::string &data)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << data;
-}
-
-inline std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline bool exists(const std::string &path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
-
-struct run_result {
-    int status = -1;  // exit status, or 128 + signal
-    std::string out, err;
-};
+using xtest::exists;
+using xtest::read_file;
+using xtest::run_result;
+using xtest::temp_dir;
+using xtest::wait_status;
+using xtest::write_file;
 
 // The environment of a run: ours without the variables that steer
 // xylmerge or the message catalogue, plus the given ones.
@@ -94,15 +53,9 @@ inline pid_t start(const std::vector<std::string> &args, const std::vector<std::
 {
     std::vector<std::string> argv_s{"xylmerge"};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &a : argv_s)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = xtest::c_strings(argv_s);
     std::vector<std::string> env_s = base_env(extra_env);
-    std::vector<char *> envp;
-    for (std::string &e : env_s)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char *> envp = xtest::c_strings(env_s);
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -113,14 +66,6 @@ inline pid_t start(const std::vector<std::string> &args, const std::vector<std::
     int rc = posix_spawn(&pid, XYLMERGE_BIN, &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     return rc == 0 ? pid : -1;
-}
-
-inline int wait_status(pid_t pid)
-{
-    int st;
-    if (waitpid(pid, &st, 0) < 0)
-        return -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
 // Runs xylmerge to its end.
@@ -138,12 +83,7 @@ inline run_result run(const std::vector<std::string> &args,
     return r;
 }
 
-inline std::string local_host()
-{
-    char host[65] = "";
-    gethostname(host, sizeof host - 1);
-    return host;
-}
+inline std::string local_host() { return xtest::hostname(); }
 
 #ifdef XYLGEN_BIN
 // Generates a job of two ranks of 40 events into d with xylgen; false when
@@ -152,14 +92,7 @@ inline bool make_job(const temp_dir &d, std::vector<std::string> options)
 {
     std::vector<std::string> args{XYLGEN_BIN, "-q", "-o", d.path, "--ranks", "2", "--events", "40"};
     args.insert(args.end(), options.begin(), options.end());
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    return wait_status(pid) == 0;
+    return xtest::run(args).status == 0;
 }
 #endif
 

@@ -4,56 +4,36 @@
 #ifndef XYLMERGE_TESTS_LOAD_FIXTURE_H
 #define XYLMERGE_TESTS_LOAD_FIXTURE_H
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "clock.h"
-#include "front_proc.h"
 #include "main.h"
 #include "scan.h"
 #include "table.h"
+#include "test_proc.h"
 
 namespace load {
 
-inline std::string binary_dir()
-{
-    const char *d = getenv("XYL_BINARY_DIR");
-    return d ? d : ".";
-}
-
-// Runs a program to its end with its output to the given file; its exit
-// status, or -1.
+// Runs a program to its end with its output to the given file and its
+// complaints on our standard error; its exit status.
 inline int run_program(const std::vector<std::string> &args, const std::string &out)
 {
-    std::vector<std::string> a = args;
-    std::vector<char *> argv;
-    for (std::string &s : a)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int st;
-    if (waitpid(pid, &st, 0) < 0 || !WIFEXITED(st))
-        return -1;
-    return WEXITSTATUS(st);
+    xtest::run_opts o;
+    o.stdout_path = out;
+    xtest::run_result r = xtest::run(args, o);
+    fputs(r.err.c_str(), stderr);
+    return r.status;
 }
 
 // A generated job: its folder, the flattened manifest ("ranks.0.events"
 // and so on) and per rank the host and the file.
 struct job {
-    front::temp_dir dir;
+    xtest::temp_dir dir;
     std::map<std::string, std::string> m;
     std::vector<std::string> hosts, files;
     bool ok = false;
@@ -91,7 +71,7 @@ inline bool read_manifest(const std::string &path, std::map<std::string, std::st
         "walk([],json.load(open(sys.argv[1])))\n";
     if (run_program({PYTHON3_BIN, "-c", script, path}, scratch) != 0)
         return false;
-    std::string text = front::read_file(scratch);
+    std::string text = xtest::read_file(scratch);
     size_t pos = 0;
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
@@ -110,7 +90,7 @@ inline bool read_manifest(const std::string &path, std::map<std::string, std::st
 // manifest.
 inline void generate(job &j, const std::vector<std::string> &args)
 {
-    std::vector<std::string> a{binary_dir() + "/platform/xylgen/xylgen", "-q", "-o", j.dir.path};
+    std::vector<std::string> a{xtest::bin_dir() + "/platform/xylgen/xylgen", "-q", "-o", j.dir.path};
     a.insert(a.end(), args.begin(), args.end());
     if (run_program(a, j.dir.file("xylgen.out")) != 0)
         return;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include "front_proc.h"
 #include "ksyms.h"
 #include "load_fixture.h"
 #include "map.h"
@@ -104,7 +105,7 @@ TEST(LoadJob, CountsAndTimesMatchTheManifest)
     // Every input file is kept for removal after the merged file is written.
     EXPECT_EQ(g_loaded_tracefiles, j.files);
     for (const std::string &f : j.files)
-        EXPECT_TRUE(front::exists(f));
+        EXPECT_TRUE(xtest::exists(f));
 }
 
 TEST(LoadJob, WithoutClockFileTimesAreTheFileTimes)
@@ -190,7 +191,7 @@ TEST(LoadFiles, EmptyAndAllZeroFiles)
     // loaded files once the merged file is in place.
     EXPECT_EQ(g_loaded_tracefiles, (std::vector<std::string>{j.files[1], j.files[2]}));
     for (const std::string &f : j.files)
-        EXPECT_TRUE(front::exists(f));
+        EXPECT_TRUE(xtest::exists(f));
 }
 
 TEST(LoadFiles, LostEventsReportedOncePerFileAndAllEventsKept)
@@ -222,18 +223,13 @@ TEST(LoadFiles, NoLossWithoutLostRanks)
 
 // The command as a whole over files on this host, used in place: the loss
 // messages and the end-of-run warning, and the inputs kept on failure.
-std::string local_host()
-{
-    char h[256] = "";
-    gethostname(h, sizeof h - 1);
-    return h;
-}
+using xtest::hostname;
 
 TEST(LoadRun, LossMessagesPerFileAndOneWarningAtTheEnd)
 {
     job j;
     load::generate(j, {"--seed", "9", "--ranks", "5", "--hosts", "1", "--host-names",
-                       local_host(), "--events", "600", "--lost-rank", "0,1", "--empty-rank",
+                       hostname(), "--events", "600", "--lost-rank", "0,1", "--empty-rank",
                        "3", "--zero-rank", "4"});
     ASSERT_TRUE(j.ok);
     std::string out = j.dir.file("out.xyl");
@@ -245,29 +241,29 @@ TEST(LoadRun, LossMessagesPerFileAndOneWarningAtTheEnd)
     EXPECT_EQ(r.err, "xylmerge: " + j.files[3] + " is empty\nxylmerge: " + j.files[4] +
                          " is an empty XYL file\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(front::exists(out));
+    EXPECT_TRUE(xtest::exists(out));
     // Removed once the merged file is in place, but for the empty file.
     for (int i : {0, 1, 2, 4})
-        EXPECT_FALSE(front::exists(j.files[(size_t)i])) << j.files[(size_t)i];
-    EXPECT_TRUE(front::exists(j.files[3]));
+        EXPECT_FALSE(xtest::exists(j.files[(size_t)i])) << j.files[(size_t)i];
+    EXPECT_TRUE(xtest::exists(j.files[3]));
 }
 
 TEST(LoadRun, FailedRunKeepsEveryInput)
 {
     job j;
     load::generate(j, {"--seed", "9", "--ranks", "3", "--hosts", "1", "--host-names",
-                       local_host(), "--events", "300"});
+                       hostname(), "--events", "300"});
     ASSERT_TRUE(j.ok);
     front::write_file(j.files[2], std::string(2048, '\x7f'));
     std::string out = j.dir.file("out.xyl");
     front::run_result r = front::run({"-o", out, "-f", j.str("list_file")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("xylmerge: error in " + j.files[2] + ": ", 0), 0u) << r.err;
-    EXPECT_FALSE(front::exists(out));
+    EXPECT_FALSE(xtest::exists(out));
     for (const std::string &f : j.files)
-        EXPECT_TRUE(front::exists(f)) << f;
+        EXPECT_TRUE(xtest::exists(f)) << f;
     // The clock file of a one-host job is not used, but a failed run keeps it.
-    EXPECT_TRUE(front::exists(j.str("clock_file")));
+    EXPECT_TRUE(xtest::exists(j.str("clock_file")));
 }
 
 // ---------------------------------------------------------------------------

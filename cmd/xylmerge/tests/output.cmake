@@ -12,5 +12,6 @@ add_dependencies(xylmerge_output_merge_test xylmerge xylgen xylmerge_test)
 xyl_add_gtest(xylmerge_output_write_test
   SOURCES ${XYLMERGE_DIR}/tests/output_write_test.cpp
   LIBS xylmerge_core)
-target_include_directories(xylmerge_output_write_test PRIVATE ${XYLMERGE_DIR}/tests)
+target_include_directories(xylmerge_output_write_test PRIVATE ${XYLMERGE_DIR}/tests
+                                                               ${PROJECT_SOURCE_DIR}/platform/libxyl/tests)
 add_dependencies(xylmerge_output_write_test xylgen)

@@ -4,12 +4,12 @@
 // generate_output_file and read back through the reader. Also the value
 // printers over a small file made with the writer.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cinttypes>
 
 #include "ksyms.h"
 #include "main.h"
+#include "mapped_trace.h"
 #include "output_proc.h"
 #include "print.h"
 #include "scan.h"
@@ -33,42 +33,13 @@ struct read_event {
     std::vector<std::string> stack;  // the stack_symbols names, when present
 };
 
-struct mapped_file {
-    void *map = nullptr;
-    size_t size = 0;
-    xyl_reader_t reader = nullptr;
-    explicit mapped_file(const std::string &path)
-    {
-        int fd = open(path.c_str(), O_RDONLY);
-        struct stat st;
-        if (fd < 0 || fstat(fd, &st) != 0)
-            return;
-        size = (size_t)st.st_size;
-        map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-        close(fd);
-        if (map == MAP_FAILED || xyl_reader_begin(map, size, &reader) != 0)
-            reader = nullptr;
-    }
-    ~mapped_file()
-    {
-        if (reader)
-            xyl_reader_end(reader);
-        if (map && map != MAP_FAILED)
-            munmap(map, size);
-    }
-    uint32_t offset_of(xyl_handle_t h) const
-    {
-        return (uint32_t)((const char *)xyl_get_raw(h) - (const char *)map);
-    }
-};
-
 int32_t slot_int32(xyl_handle_t rec, const char *name)
 {
     xyl_handle_t v = xyl_get_slot_named(rec, name);
     return v ? xyl_get_int32(v) : -1;
 }
 
-std::vector<read_event> read_events(const mapped_file &f)
+std::vector<read_event> read_events(const mapped_trace &f)
 {
     std::vector<read_event> out;
     if (!f.reader)
@@ -149,7 +120,7 @@ TEST_F(LoadedJob, ScheduleReuseEndsAtTheDeltaLimit)
     set_times({T, T + L, T + L + 1, T + 2 * L + 1, T + 2 * L + 2, T + 2 * L + 3});
     generate_output_file();
 
-    mapped_file f(out_path);
+    mapped_trace f(out_path);
     std::vector<read_event> ev = read_events(f);
     ASSERT_GE(ev.size(), 6u);
     const bool fresh[] = {true, false, true, false, true, false};
@@ -175,7 +146,7 @@ TEST_F(LoadedJob, ScheduleReuseEndsAtTheOffsetLimit)
     set_times(times);
     generate_output_file();
 
-    mapped_file f(out_path);
+    mapped_trace f(out_path);
     std::vector<read_event> ev = read_events(f);
     ASSERT_EQ(ev.size(), (size_t)get_table_size(TABLE_EVENTS));
     int fresh = 0, near_limit = 0;
@@ -222,7 +193,7 @@ TEST_F(LoadedJob, ScheduleRecordsShowTheEventsOwnIds)
     revid->vid = revid->thread->vid % 3 + 1;
     generate_output_file();
 
-    mapped_file f(out_path);
+    mapped_trace f(out_path);
     std::vector<read_event> ev = read_events(f);
     ASSERT_EQ(ev.size(), (size_t)get_table_size(TABLE_EVENTS));
     int kernel = 0;
@@ -271,7 +242,7 @@ TEST_F(LoadedJob, LongStackKeepsItsFirst64Names)
     blocked->stack_symbols = list;
     generate_output_file();
 
-    mapped_file f(out_path);
+    mapped_trace f(out_path);
     std::vector<read_event> ev = read_events(f);
     const read_event &e = ev[(size_t)blocked->index];
     ASSERT_EQ(e.stack.size(), 64u);
@@ -345,7 +316,7 @@ namespace {
 class ValueFile : public testing::Test {
   protected:
     temp_dir dir;
-    std::unique_ptr<mapped_file> file;
+    std::unique_ptr<mapped_trace> file;
     xyl_handle_t rec = 0;
 
     void SetUp() override
@@ -408,7 +379,7 @@ class ValueFile : public testing::Test {
         xylw_free(w);
         close(fd);
 
-        file = std::make_unique<mapped_file>(path);
+        file = std::make_unique<mapped_trace>(path);
         ASSERT_NE(file->reader, nullptr);
         for (xyl_handle_t h = xyl_get_next_record(xyl_get_file_header(file->reader)); h;
              h = xyl_get_next_record(h))

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,18 +40,6 @@ void make_dirs(const std::string &path)
     mkdir(path.c_str(), 0755);
 }
 
-std::vector<std::string> dir_entries(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *de = readdir(d))
-            if (strcmp(de->d_name, ".") != 0 && strcmp(de->d_name, "..") != 0)
-                names.push_back(de->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 struct rank_file {
     int rank;
     std::string host, path;
@@ -60,19 +47,13 @@ struct rank_file {
 
 // A job from xylgen whose trace files are moved to the folders of their
 // (simulated) hosts; the list file and clock file stay local.
-class RemoteRun : public ::testing::Test {
+class RemoteRun : public ::testing::Test, protected sim_root {
 protected:
     void SetUp() override
     {
-        root = make_test_dir("remoterun");
-        ASSERT_FALSE(root.empty());
-        hosts = root + "/hosts";
-        tmp = root + "/tmp";
-        log = root + "/calls.log";
+        ASSERT_TRUE(make_sim_root("remoterun", *this));
         out = root + "/merged.xyl";
         job = root + "/job";
-        make_dirs(hosts);
-        make_dirs(tmp);
         make_dirs(job);
         env = {"XYL_REMOTE_ROOT=" + hosts, "XYL_REMOTE_LOG=" + log, "VARDO_XYLDIR=" + tmp,
                "XYL_REMOTE_WATCH=" + out, "XYL_REMOTE_DELAY_MS", "XYL_REMOTE_FAIL",
@@ -127,18 +108,23 @@ protected:
     }
 
     bool remote_exists(const rank_file &f) { return file_exists(hosts + "/" + f.host + f.path); }
-    // The calls of prog, ordered by their argument vectors (the log holds
-    // them in the order they ended).
-    std::vector<log_entry> calls(const char *prog)
+    // After a run: every source on its host and the clock file still there,
+    // with no removal through the remote shell (kept), or all of them gone;
+    // the copy folder is empty either way.
+    void expect_sources_left(bool kept)
     {
-        std::vector<log_entry> all = read_log(log), some;
-        for (const log_entry &e : all)
-            if (e.prog == prog)
-                some.push_back(e);
-        std::sort(some.begin(), some.end(),
-                  [](const log_entry &a, const log_entry &b) { return a.argv < b.argv; });
-        return some;
+        if (kept) {
+            EXPECT_TRUE(calls("rsh").empty());
+        }
+        for (const rank_file &f : files)
+            EXPECT_EQ(remote_exists(f), kept) << f.path;
+        if (!clock.empty()) {
+            EXPECT_EQ(file_exists(clock), kept);
+        }
+        EXPECT_TRUE(dir_entries(tmp).empty());
     }
+    // The calls of prog, ordered by their argument vectors.
+    std::vector<log_entry> calls(const char *prog) { return calls_of(log, prog); }
     proc_result merge(std::vector<std::string> args, std::vector<std::string> extra = {})
     {
         args.insert(args.begin(), bin("cmd/xylmerge/xylmerge_test"));
@@ -147,7 +133,7 @@ protected:
         return run_process(args, e);
     }
 
-    std::string root, hosts, tmp, log, out, job, list, clock;
+    std::string out, job, list, clock;
     std::vector<std::string> env;
     std::vector<rank_file> files;
 };
@@ -211,12 +197,7 @@ TEST_F(RemoteRun, TwentyFiveRanksOnSimulatedHosts)
         want_removals.insert({bin("platform/remote/xyl_rsh"), f.host, "-n", "/bin/rm", "-f",
                               quoted(f.path)});
     EXPECT_EQ(removals, want_removals);
-    for (const rank_file &f : files)
-        EXPECT_FALSE(remote_exists(f)) << f.path;
-    if (!clock.empty()) {
-        EXPECT_FALSE(file_exists(clock));
-    }
-    EXPECT_TRUE(dir_entries(tmp).empty());
+    expect_sources_left(false);
 }
 
 TEST_F(RemoteRun, VerboseDebugKeepsTheSources)
@@ -230,13 +211,7 @@ TEST_F(RemoteRun, VerboseDebugKeepsTheSources)
     EXPECT_NE(r.out.find("rcp time = "), std::string::npos);
     EXPECT_NE(r.out.find("\nrm time = "), std::string::npos);
     EXPECT_EQ(calls("rcp").size(), 3u);
-    EXPECT_TRUE(calls("rsh").empty());
-    for (const rank_file &f : files)
-        EXPECT_TRUE(remote_exists(f)) << f.path;
-    if (!clock.empty()) {
-        EXPECT_TRUE(file_exists(clock));
-    }
-    EXPECT_TRUE(dir_entries(tmp).empty());
+    expect_sources_left(true);
 }
 
 TEST_F(RemoteRun, OneFailedCopyOfTwelveLoadsAndRemovesNothing)
@@ -251,13 +226,7 @@ TEST_F(RemoteRun, OneFailedCopyOfTwelveLoadsAndRemovesNothing)
     std::vector<log_entry> rcp = calls("rcp");
     EXPECT_EQ(rcp.size(), 12u);
     EXPECT_LE(max_overlap(rcp, "rcp"), 10);
-    EXPECT_TRUE(calls("rsh").empty());
-    for (const rank_file &f : files)
-        EXPECT_TRUE(remote_exists(f)) << f.path;
-    if (!clock.empty()) {
-        EXPECT_TRUE(file_exists(clock));
-    }
-    EXPECT_TRUE(dir_entries(tmp).empty());
+    expect_sources_left(true);
 }
 
 TEST_F(RemoteRun, PathWithBlankAndQuoteIsOneFile)

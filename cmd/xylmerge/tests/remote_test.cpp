@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -36,18 +35,6 @@ char ***make_table(const std::vector<std::vector<std::string>> &cmds)
     return t;
 }
 
-std::vector<std::string> dir_entries(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *de = readdir(d))
-            if (strcmp(de->d_name, ".") != 0 && strcmp(de->d_name, "..") != 0)
-                names.push_back(de->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 std::string local_name()
 {
     char buf[258] = "";
@@ -57,17 +44,11 @@ std::string local_name()
 
 // A root with simulated hosts, a copy base folder and a call log, in the
 // environment of this test process and its children.
-class Remote : public ::testing::Test {
+class Remote : public ::testing::Test, protected sim_root {
 protected:
     void SetUp() override
     {
-        root = make_test_dir("remote");
-        ASSERT_FALSE(root.empty());
-        hosts = root + "/hosts";
-        tmp = root + "/tmp";
-        log = root + "/calls.log";
-        ASSERT_EQ(mkdir(hosts.c_str(), 0755), 0);
-        ASSERT_EQ(mkdir(tmp.c_str(), 0755), 0);
+        ASSERT_TRUE(make_sim_root("remote", *this));
         setenv("XYL_REMOTE_ROOT", hosts.c_str(), 1);
         setenv("XYL_REMOTE_LOG", log.c_str(), 1);
         setenv("VARDO_XYLDIR", tmp.c_str(), 1);
@@ -95,20 +76,8 @@ protected:
     {
         return file_exists(hosts + "/" + host + path);
     }
-    // The calls of prog, ordered by their argument vectors (the log holds
-    // them in the order they ended).
-    std::vector<log_entry> calls(const char *prog)
-    {
-        std::vector<log_entry> all = read_log(log), some;
-        for (const log_entry &e : all)
-            if (e.prog == prog)
-                some.push_back(e);
-        std::sort(some.begin(), some.end(),
-                  [](const log_entry &a, const log_entry &b) { return a.argv < b.argv; });
-        return some;
-    }
-
-    std::string root, hosts, tmp, log;
+    // The calls of prog, ordered by their argument vectors.
+    std::vector<log_entry> calls(const char *prog) { return calls_of(log, prog); }
 };
 
 // ---------------------------------------------------------------------------

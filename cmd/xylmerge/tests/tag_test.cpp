@@ -185,14 +185,7 @@ TEST(TagRealize, SlotOffsetsAndSizesRoundToFourOnly)
 
     // The decoder computes the same layout from the written tag records.
     scratch s;
-    int fd = open_out(s.path("l.xyl"));
-    xylw_t *w = xylw_create(fd, 512 + 4 * tagdir->count, tag_word(&g_file_header_tag),
-                            tag_word(&g_block_header_tag));
-    tag_put_tags(w);
-    tag_put_dir(w);
-    xylw_close(w);
-    xylw_free(w);
-    close(fd);
+    write_tagged_file(s.path("l.xyl"), 512 + 4 * tagdir->count, [](xylw_t *) {});
     run_result r = decode(s.path("l.xyl"));
     ASSERT_EQ(r.status, 0) << r.out;
     for (size_t k = 0; k < rows.size(); ++k) {
@@ -433,14 +426,7 @@ TEST(TagBoot, ResetLetsOneProcessWriteAnotherFile)
         tag_t *t = make_struct(round ? "second" : "first", {{&g_int32_tag, "v"}});
         EXPECT_EQ(t->tag_id, 684);
         std::string path = s.path("r" + std::to_string(round) + ".xyl");
-        int fd = open_out(path);
-        xylw_t *w = xylw_create(fd, tagdir_peek(), tag_word(&g_file_header_tag),
-                                tag_word(&g_block_header_tag));
-        tag_put_tags(w);
-        tag_put_dir(w);
-        xylw_close(w);
-        xylw_free(w);
-        close(fd);
+        write_tagged_file(path, tagdir_peek(), [](xylw_t *) {});
         run_result r = decode(path);
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(lines_with(r.out, "dir ").size(), 44u);

@@ -6,6 +6,7 @@ foreach(t xylw_test tag_test copy_test)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${t}.cpp
     LIBS xylwriter)
   target_compile_definitions(${t} PRIVATE XYL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/platform/libxyl/tests)
 endforeach()
 
 # The copy functions read outside input through the reader: a fuzz target

@@ -1,14 +1,14 @@
 // Helpers of the writer's tests: scratch files, running the independent
-// decoder (tests/xyldecode.py) as a process, and picking lines out of its
-// output.
+// decoder (tests/xyldecode.py) as a process (through test_proc.h), and
+// picking lines out of its output.
 #ifndef XYLMERGE_TESTS_WRITER_TEST_UTIL_H
 #define XYLMERGE_TESTS_WRITER_TEST_UTIL_H
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "tag.h"
+#include "test_proc.h"
 #include "xylw.h"
 
 namespace wtest {
@@ -55,47 +56,30 @@ inline std::vector<uint8_t> read_file(const std::string &path)
                                 std::istreambuf_iterator<char>());
 }
 
+// Writes a file at path from the current tag directory: the tag pass (with
+// a directory of dir_size bytes), then fn(writer) for the data records.
+template <class F>
+void write_tagged_file(const std::string &path, uint32_t dir_size, F fn)
+{
+    int fd = open_out(path);
+    xylw_t *w = xylw_create(fd, dir_size, tag_word(&g_file_header_tag),
+                            tag_word(&g_block_header_tag));
+    tag_put_tags(w);
+    tag_put_dir(w);
+    fn(w);
+    xylw_close(w);
+    xylw_free(w);
+    close(fd);
+}
+
 inline uint32_t be32(const std::vector<uint8_t> &d, size_t off)
 {
     return uint32_t(d.at(off)) << 24 | uint32_t(d.at(off + 1)) << 16 |
            uint32_t(d.at(off + 2)) << 8 | uint32_t(d.at(off + 3));
 }
 
-struct run_result {
-    int status = -1;   // exit status, or -1 when it did not exit
-    std::string out;
-};
-
-// Runs argv[0] with its arguments, capturing standard output.
-inline run_result run(const std::vector<std::string> &argv)
-{
-    run_result r;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        r.out.append(buf, size_t(n));
-    close(fds[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+using xtest::run;
+using xtest::run_result;
 
 inline std::string decoder_path()
 {
@@ -114,7 +98,9 @@ inline run_result decode(const std::string &path, bool records = true)
     if (!records)
         argv.push_back("--no-records");
     argv.push_back(path);
-    return run(argv);
+    run_result r = run(argv);
+    fputs(r.err.c_str(), stderr);  // the decoder's complaints stay visible
+    return r;
 }
 
 // Lines of text that start with prefix.

@@ -31,8 +31,10 @@ Importable:
     f = xyldecode.parse("out.xyl")
     f.header["block_count"], f.directory[i].id, f.types[id].name,
     f.type_named("xyl_int8"), f.blocks[i].generation, f.records (all records
-    in file order), f.records_of("my_probe"), rec.slots (name -> value),
-    rec.refs, rec.string, rec.elements, decode_tag_word(word).
+    in file order), f.records_of("my_probe"), f.record_at(offset),
+    f.base_of(type), f.meta_name(type), rec.slots (name -> value),
+    rec.refs, rec.string, rec.elements, rec.sched_target (packed events),
+    decode_tag_word(word).
 
 Tag words: a normal tag word is the type's id OR 0x80000002 (bit 31 and
 bit 1 set, bit 0 clear). A packed event word is ((id OR 1) << 16) |
@@ -168,6 +170,7 @@ class XylFile:
         self.blocks = []
         self.records = []
         self.errors = []
+        self._by_off = None       # record_at's index: offset -> record
 
     # ---- helpers
     def u32(self, off):
@@ -199,10 +202,10 @@ class XylFile:
         return [r for r in self.records if r.type == name]
 
     def record_at(self, off):
-        for r in self.records:
-            if r.off == off:
-                return r
-        return None
+        """The record that starts at file offset off, or None."""
+        if self._by_off is None or len(self._by_off) != len(self.records):
+            self._by_off = {r.off: r for r in self.records}
+        return self._by_off.get(off)
 
     def meta_name(self, t):
         return self.type_name(t.meta)

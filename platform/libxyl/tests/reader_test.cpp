@@ -7,49 +7,23 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "mapped_trace.h"
 #include "sample_trace.h"
 #include "tag.h"
 #include "xyl.h"
 
 namespace {
 
-struct Mapped {
-    void *addr = nullptr;
-    size_t size = 0;
-    xyl_reader_t reader = nullptr;
-
-    bool open(const std::string &path)
-    {
-        int fd = ::open(path.c_str(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        struct stat st;
-        fstat(fd, &st);
-        size = size_t(st.st_size);
-        addr = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-        ::close(fd);
-        return addr != MAP_FAILED && xyl_reader_begin(addr, size, &reader) == 0;
-    }
-    ~Mapped()
-    {
-        if (reader)
-            xyl_reader_end(reader);
-        if (addr && addr != MAP_FAILED)
-            munmap(addr, size);
-    }
-};
-
 class ReaderTest : public ::testing::Test {
 protected:
     std::string path;
     sample_tags tags{};
     sample_spec spec;
-    Mapped m;
+    mapped_trace m;
 
     void write(const sample_spec &s)
     {
@@ -285,7 +259,7 @@ TEST_F(ReaderTest, EventsYieldTheirScheduleRecords)
 TEST_F(ReaderTest, HandlesLocateTheirReader)
 {
     write({});
-    Mapped other;
+    mapped_trace other;
     ASSERT_TRUE(other.open(path));
     auto a = records();
     std::vector<xyl_handle_t> b;

@@ -112,6 +112,17 @@ std::vector<log_entry> read_log(const std::string &path)
     return log;
 }
 
+std::vector<log_entry> calls_of(const std::string &path, const std::string &prog)
+{
+    std::vector<log_entry> some;
+    for (const log_entry &e : read_log(path))
+        if (e.prog == prog)
+            some.push_back(e);
+    std::sort(some.begin(), some.end(),
+              [](const log_entry &a, const log_entry &b) { return a.argv < b.argv; });
+    return some;
+}
+
 int max_overlap(const std::vector<log_entry> &log, const std::string &prog)
 {
     // Sweep over start (+1) and end (-1) points; at equal times ends come
@@ -152,6 +163,17 @@ std::string make_test_dir(const char *tag)
     return buf.data();
 }
 
+bool make_sim_root(const char *tag, sim_root &r)
+{
+    r.root = make_test_dir(tag);
+    if (r.root.empty())
+        return false;
+    r.hosts = r.root + "/hosts";
+    r.tmp = r.root + "/tmp";
+    r.log = r.root + "/calls.log";
+    return mkdir(r.hosts.c_str(), 0755) == 0 && mkdir(r.tmp.c_str(), 0755) == 0;
+}
+
 void remove_tree(const std::string &path)
 {
     if (path.empty())
@@ -160,18 +182,24 @@ void remove_tree(const std::string &path)
     if (lstat(path.c_str(), &st) != 0)
         return;
     if (S_ISDIR(st.st_mode)) {
-        if (DIR *d = opendir(path.c_str())) {
-            while (dirent *de = readdir(d)) {
-                if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0)
-                    continue;
-                remove_tree(path + "/" + de->d_name);
-            }
-            closedir(d);
-        }
+        for (const std::string &name : dir_entries(path))
+            remove_tree(path + "/" + name);
         rmdir(path.c_str());
     } else {
         unlink(path.c_str());
     }
+}
+
+std::vector<std::string> dir_entries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *de = readdir(d))
+            if (std::strcmp(de->d_name, ".") != 0 && std::strcmp(de->d_name, "..") != 0)
+                names.push_back(de->d_name);
+        closedir(d);
+    }
+    return names;
 }
 
 void write_file(const std::string &path, const std::string &content)

@@ -30,6 +30,10 @@ struct log_entry {
 // Reads every line of a call log; a missing log is an empty list.
 std::vector<log_entry> read_log(const std::string &path);
 
+// The entries of prog in the log at path, ordered by their argument vectors
+// (the log holds them in the order they ended).
+std::vector<log_entry> calls_of(const std::string &path, const std::string &prog);
+
 // The largest number of entries of prog whose [start, end] intervals overlap.
 int max_overlap(const std::vector<log_entry> &log, const std::string &prog);
 
@@ -37,9 +41,20 @@ int max_overlap(const std::vector<log_entry> &log, const std::string &prog);
 std::string stand_in_rcp();
 std::string stand_in_rsh();
 
+// The folders of a test of remote runs, below a fresh private root (removed
+// by remove_tree): hosts (the simulated hosts, for XYL_REMOTE_ROOT), tmp
+// (the copy base, for VARDO_XYLDIR) and the call log (for XYL_REMOTE_LOG).
+struct sim_root {
+    std::string root, hosts, tmp, log;
+};
+// Makes the root, hosts and tmp; false when one could not be made.
+bool make_sim_root(const char *tag, sim_root &r);
+
 // A fresh private folder for one test (removed by remove_tree).
 std::string make_test_dir(const char *tag);
 void remove_tree(const std::string &path);
+// The names in a folder, "." and ".." left out, in the order readdir gives.
+std::vector<std::string> dir_entries(const std::string &dir);
 void write_file(const std::string &path, const std::string &content);
 bool read_file(const std::string &path, std::string &content);
 bool file_exists(const std::string &path);

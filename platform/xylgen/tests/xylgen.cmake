@@ -11,6 +11,7 @@ xyl_add_gtest(xylgen_test
   LIBS ${XYLGEN_TEST_LIBS}
   LABELS unit)
 target_compile_definitions(xylgen_test PRIVATE ${XYLGEN_TEST_DEFS})
+target_include_directories(xylgen_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/libxyl/tests)
 add_dependencies(xylgen_test xylgen)
 if(TARGET xyldump)
   add_dependencies(xylgen_test xyldump)

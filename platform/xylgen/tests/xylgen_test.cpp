@@ -11,13 +11,13 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #ifdef XYLGEN_HAVE_READER
+#include "mapped_trace.h"
 #include "xyl.h"
 #endif
 
@@ -322,17 +322,11 @@ struct walk_counts {
 // Walks every record of a file with the reader, reading each event's slots.
 bool walk_file(const std::string &path, walk_counts &w)
 {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
+    mapped_trace m;
+    bool ok = m.open(path);
+    if (!m.addr)
         return false;
-    struct stat sb;
-    fstat(fd, &sb);
-    void *map = mmap(nullptr, size_t(sb.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    close(fd);
-    if (map == MAP_FAILED)
-        return false;
-    xyl_reader_t reader = nullptr;
-    bool ok = xyl_reader_begin(map, size_t(sb.st_size), &reader) == 0;
+    xyl_reader_t reader = m.reader;
     int64_t last = INT64_MIN;
     for (xyl_handle_t h = ok ? xyl_get_next_record(xyl_get_file_header(reader)) : 0; h;
          h = xyl_get_next_record(h)) {
@@ -363,9 +357,6 @@ bool walk_file(const std::string &path, walk_counts &w)
             ok = false;
         }
     }
-    if (reader)
-        xyl_reader_end(reader);
-    munmap(map, size_t(sb.st_size));
     return ok;
 }
 
