@@ -118,24 +118,54 @@ struct sched_info {
     int64_t time_base;
     int32_t tid;    // the int32 slot "tid" (the kernel thread id of a kernel schedule)
     int32_t lwpid;
+    int32_t thread; // index of its thread in the thread table
 };
 
 // What the parse needs of one probe type, found once per type.
 struct event_type_info {
     int delta_index;   // slot "time_delta"
+    int delta_offset;  // its byte offset in the record when it is 32 bits wide, else -1
     int thread_state;  // the probe's name begins with "thread_state"
+    int state_index;   // thread_state: slot "state", or -1
     int tid_index;     // thread_state: first slot after time_delta named "tid...", or -1
+};
+
+// The last lookups by handle, in front of a map: a handle's entry in the
+// map does not move, and most lookups are of a handle seen a moment ago.
+template <typename V> struct recent_cache {
+    static constexpr size_t SIZE = 256;
+    xyl_handle_t key[SIZE] = {};
+    const V *value[SIZE] = {};
+    static size_t at(xyl_handle_t h) { return (size_t)((h * 0x9E3779B97F4A7C15ULL) >> 56); }
+    const V *find(xyl_handle_t h) const
+    {
+        size_t i = at(h);
+        return key[i] == h && h ? value[i] : nullptr;
+    }
+    void put(xyl_handle_t h, const V *v)
+    {
+        size_t i = at(h);
+        key[i] = h;
+        value[i] = v;
+    }
+    void clear()
+    {
+        for (xyl_handle_t &k : key)
+            k = 0;
+    }
 };
 
 const char *s_path = "";              // the file being parsed, for messages
 const uint8_t *s_map = nullptr;       // its mapping
+const uint8_t *s_map_end = nullptr;
 int64_t lasttime = 0;
 std::unordered_map<xyl_handle_t, sched_info> s_sched_cache;
 std::unordered_map<xyl_handle_t, event_type_info> s_type_cache;
-xyl_handle_t s_last_sched = 0;
-const sched_info *s_last_sched_info = nullptr;
-xyl_handle_t s_last_type = 0;
-const event_type_info *s_last_type_info = nullptr;
+recent_cache<sched_info> s_recent_sched;
+recent_cache<event_type_info> s_recent_type;
+// The event being parsed and its schedule record's entry.
+xyl_handle_t s_parsed_event = 0;
+const sched_info *s_parsed_sched = nullptr;
 
 // The vid last seen for a user thread of (host, pid, lwpid).
 struct vid_key {
@@ -145,19 +175,78 @@ struct vid_key {
         return host == o.host && pid == o.pid && lwpid == o.lwpid;
     }
 };
-struct vid_key_hash {
-    size_t operator()(const vid_key &k) const
+// An open-addressing table: it is read or written for every event, and
+// holds few keys (one per light-weight process of a job).
+struct vid_map {
+    struct entry {
+        vid_key key;
+        int32_t vid;
+        bool full;
+    };
+    std::vector<entry> slots;
+    size_t used = 0;
+
+    static size_t hash(const vid_key &k)
     {
         uint64_t h = ((uint64_t)(uint32_t)k.pid << 32 | (uint32_t)k.lwpid) * 0x9e3779b97f4a7c15ULL;
-        return (size_t)(h ^ (h >> 31) ^ (uint64_t)(uint32_t)k.host * 0xc2b2ae3d27d4eb4fULL);
+        h ^= (uint64_t)(uint32_t)k.host * 0xc2b2ae3d27d4eb4fULL;
+        return (size_t)(h ^ (h >> 29));
+    }
+    // The vid of a key, 0 when none.
+    int32_t find(const vid_key &k) const
+    {
+        if (slots.empty())
+            return 0;
+        size_t mask = slots.size() - 1;
+        for (size_t i = hash(k) & mask; slots[i].full; i = (i + 1) & mask)
+            if (slots[i].key == k)
+                return slots[i].vid;
+        return 0;
+    }
+    void set(const vid_key &k, int32_t vid)
+    {
+        if (2 * (used + 1) > slots.size())
+            grow();
+        size_t mask = slots.size() - 1;
+        size_t i = hash(k) & mask;
+        while (slots[i].full && !(slots[i].key == k))
+            i = (i + 1) & mask;
+        if (!slots[i].full)
+            used++;
+        slots[i] = entry{k, vid, true};
+    }
+    void grow()
+    {
+        std::vector<entry> old;
+        old.swap(slots);
+        slots.assign(old.empty() ? 64 : old.size() * 2, entry{{0, 0, 0}, 0, false});
+        used = 0;
+        for (const entry &e : old)
+            if (e.full)
+                set(e.key, e.vid);
     }
 };
-std::unordered_map<vid_key, int32_t, vid_key_hash> s_lwpid2vid;
+vid_map s_lwpid2vid;
+
+// The vid rule for an event on light-weight process lwpid of a thread.
+inline int32_t s_thread_vid(int32_t host, int32_t pid, int32_t kernel, int32_t vid, int32_t lwpid)
+{
+    vid_key key{host, pid, lwpid};
+    if (!kernel) {
+        s_lwpid2vid.set(key, vid);
+        return vid;
+    }
+    if (pid == 0 && lwpid == 0)
+        return vid;
+    int32_t seen = s_lwpid2vid.find(key);
+    return seen != 0 ? seen : vid;
+}
 
 [[noreturn]] void s_bad_file(const char *what);
 bool s_starts_with(const char *s, const char *prefix);
 const sched_info &s_schedule(xyl_handle_t schedule);
 const event_type_info &s_event_type(xyl_handle_t record);
+void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule);
 void s_record_type(xyl_handle_t *remembered, xyl_handle_t value);
 
 }  // namespace
@@ -205,9 +294,9 @@ void parse_file(const void *map, const struct stat *st, const char *path)
     lasttime = 0;
     s_path = path;
     s_map = static_cast<const uint8_t *>(map);
+    s_map_end = s_map + st->st_size;
     s_sched_cache.clear();
-    s_last_sched = 0;
-    s_last_sched_info = nullptr;
+    s_recent_sched.clear();
 
     xyl_reader_t reader = nullptr;
     int rc = xyl_reader_begin(map, (size_t)st->st_size, &reader);
@@ -219,10 +308,9 @@ void parse_file(const void *map, const struct stat *st, const char *path)
         fflush(stdout);
     }
     xyl_handle_t header = xyl_get_file_header(reader);
-    int64_t count = 0;
-    for (xyl_handle_t h = xyl_get_next_record(header); h; h = xyl_get_next_record(h))
-        if (xyl_get_kind(h) == XYL_KIND_STRUCT && xyl_get_tag_arg(h))
-            count++;
+    int64_t count = xyl_count_records(reader, XYL_KIND_STRUCT, 1);
+    int kind;
+    xyl_handle_t tag;
     if (count > INT32_MAX - get_table_size(TABLE_EVENTS))
         fail(0, gettext("error in %s: %s"), path, "too many events");
     if (vardoverbose)
@@ -233,15 +321,23 @@ void parse_file(const void *map, const struct stat *st, const char *path)
         printf("Creating internal tables... ");
         fflush(stdout);
     }
-    for (xyl_handle_t h = xyl_get_next_record(header); h; h = xyl_get_next_record(h))
-        parse_record(h);
+    // parse_record for every record; events straight from the walk, which
+    // has their schedule record at hand.
+    for (xyl_handle_t h = xyl_get_next_record_info(header, &kind, &tag); h;
+         h = xyl_get_next_record_info(h, &kind, &tag)) {
+        if (kind == XYL_KIND_STRUCT && tag)
+            s_parse_event(h, tag);
+        else
+            parse_record(h);
+    }
     if (vardoverbose)
         printf("Done.\n");
 
     // The schedule cache holds this file's handles only.
     decltype(s_sched_cache)().swap(s_sched_cache);
-    s_last_sched = 0;
-    s_last_sched_info = nullptr;
+    s_recent_sched.clear();
+    s_parsed_event = 0;
+    s_parsed_sched = nullptr;
     s_path = "";
 }
 
@@ -324,14 +420,30 @@ void parse_probe_data_record(xyl_handle_t handle, int thread_state_flag, probe_r
 
 void parse_event_record(xyl_handle_t handle)
 {
-    xyl_handle_t schedule = xyl_get_tag_arg(handle);
+    s_parse_event(handle, xyl_get_tag_arg(handle));
+}
+
+namespace {
+
+void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule)
+{
     const sched_info &sched = s_schedule(schedule);
     const event_type_info &type = s_event_type(handle);
+    s_parsed_event = handle;
+    s_parsed_sched = &sched;
 
-    xyl_handle_t delta_slot = xyl_get_slot_indexed(handle, type.delta_index);
-    if (!g_time_delta_type)
-        g_time_delta_type = xyl_get_type(delta_slot);
-    uint32_t delta = (uint32_t)xyl_get_int32(delta_slot);
+    uint32_t delta;
+    const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(handle));
+    if (type.delta_offset >= 0 && g_time_delta_type && raw && raw >= s_map && raw < s_map_end &&
+        s_map_end - raw >= type.delta_offset + 4) {
+        const uint8_t *p = raw + type.delta_offset;
+        delta = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+    } else {
+        xyl_handle_t delta_slot = xyl_get_slot_indexed(handle, type.delta_index);
+        if (!g_time_delta_type)
+            g_time_delta_type = xyl_get_type(delta_slot);
+        delta = (uint32_t)xyl_get_int32(delta_slot);
+    }
     int64_t t = (int64_t)((uint64_t)sched.time_base + delta);
     if (vardoverbose)
         printf("\nlooking for time %30.6f\n", (double)t * 1e-9);
@@ -354,7 +466,8 @@ void parse_event_record(xyl_handle_t handle)
     entry.record = handle;
     entry.vid = -1;
     entry.lwpid = sched.lwpid;
-    entry.host = table_get_host();
+    entry.host = (int16_t)table_get_host();
+    entry.load_thread = sched.thread;
 
     event_rec copy;
     int state = 0;
@@ -380,12 +493,16 @@ void parse_event_record(xyl_handle_t handle)
     }
 }
 
+}  // namespace
+
 int is_thread_state_event(event_rec *event, event_rec *copy, int *state)
 {
     const event_type_info &type = s_event_type(event->record);
     if (!type.thread_state)
         return 0;
-    xyl_handle_t state_slot = xyl_get_slot_named(event->record, "state");
+    xyl_handle_t state_slot = type.state_index >= 0
+                                  ? xyl_get_slot_indexed(event->record, type.state_index)
+                                  : 0;
     s_record_type(&pvt_state_type, state_slot);
     *state = (uint8_t)xyl_get_int8(state_slot);
     event->field1 = get_ustate_name(*state);
@@ -396,7 +513,10 @@ int is_thread_state_event(event_rec *event, event_rec *copy, int *state)
     xyl_handle_t tid_slot = xyl_get_slot_indexed(event->record, type.tid_index);
     s_record_type(&pvt_ktid_type, tid_slot);
     int32_t other = xyl_get_int32(tid_slot);
-    if (other == s_schedule(xyl_get_tag_arg(event->record)).tid)
+    const sched_info &sched = event->record == s_parsed_event && s_parsed_sched
+                                  ? *s_parsed_sched
+                                  : s_schedule(xyl_get_tag_arg(event->record));
+    if (other == sched.tid)
         return 0;
 
     *copy = *event;
@@ -457,18 +577,7 @@ thread_rec *find_thread_record(xyl_handle_t schedule, int32_t host)
 void assign_thread_vid(event_rec *event)
 {
     const thread_rec *t = event->thread;
-    vid_key key{t->host, t->pid, event->lwpid};
-    if (!t->kernel) {
-        event->vid = t->vid;
-        s_lwpid2vid[key] = t->vid;
-        return;
-    }
-    event->vid = t->vid;
-    if (t->pid == 0 && event->lwpid == 0)
-        return;
-    auto it = s_lwpid2vid.find(key);
-    if (it != s_lwpid2vid.end() && it->second != 0)
-        event->vid = it->second;
+    event->vid = s_thread_vid(t->host, t->pid, t->kernel, t->vid, event->lwpid);
 }
 
 namespace {
@@ -495,8 +604,8 @@ void s_record_type(xyl_handle_t *remembered, xyl_handle_t value)
 // table the first time the record is seen.
 const sched_info &s_schedule(xyl_handle_t schedule)
 {
-    if (schedule == s_last_sched)
-        return *s_last_sched_info;
+    if (const sched_info *known = s_recent_sched.find(schedule))
+        return *known;
     auto it = s_sched_cache.find(schedule);
     if (it == s_sched_cache.end()) {
         xyl_handle_t base = xyl_get_slot_named(schedule, "time_base");
@@ -506,11 +615,13 @@ const sched_info &s_schedule(xyl_handle_t schedule)
         info.time_base = xyl_get_int64(base);
         info.tid = xyl_get_int32(xyl_get_slot_named(schedule, "tid"));
         info.lwpid = xyl_get_int32(xyl_get_slot_named(schedule, "lwpid"));
-        parse_thread_record(schedule);
+        thread_rec rec;
+        fill_in_thread_rec(schedule, &rec);
+        insert_thread(rec);
+        info.thread = seen_thread(rec);
         it = s_sched_cache.emplace(schedule, info).first;
     }
-    s_last_sched = schedule;
-    s_last_sched_info = &it->second;
+    s_recent_sched.put(schedule, &it->second);
     return it->second;
 }
 
@@ -519,8 +630,8 @@ const sched_info &s_schedule(xyl_handle_t schedule)
 const event_type_info &s_event_type(xyl_handle_t record)
 {
     xyl_handle_t tag = xyl_get_type(record);  // the type its slot "xyl_tag" names
-    if (tag && tag == s_last_type)
-        return *s_last_type_info;
+    if (const event_type_info *known = s_recent_type.find(tag))
+        return *known;
     auto it = s_type_cache.find(tag);
     if (it == s_type_cache.end()) {
         const char *meta = tag ? xyl_get_type_name(tag) : nullptr;
@@ -530,6 +641,13 @@ const event_type_info &s_event_type(xyl_handle_t record)
         info.delta_index = xyl_get_slot_index(record, "time_delta");
         if (info.delta_index < 0)
             s_bad_file("event record without time_delta");
+        // Read in place when it is a 32-bit integer.
+        xyl_handle_t delta = xyl_get_slot_indexed(record, info.delta_index);
+        int delta_kind = xyl_type_get_kind(xyl_get_type(delta));
+        info.delta_offset = delta_kind == XYL_KIND_INT32 || delta_kind == XYL_KIND_UINT32
+                                ? xyl_get_slot_offset(record, info.delta_index)
+                                : -1;
+        info.state_index = xyl_get_slot_index(record, "state");
         const char *name = xyl_get_chars(xyl_get_slot_named(tag, "xyl_name"));
         info.thread_state = name && s_starts_with(name, "thread_state");
         info.tid_index = -1;
@@ -543,8 +661,7 @@ const event_type_info &s_event_type(xyl_handle_t record)
         }
         it = s_type_cache.emplace(tag, info).first;
     }
-    s_last_type = tag;
-    s_last_type_info = &it->second;
+    s_recent_type.put(tag, &it->second);
     return it->second;
 }
 
@@ -586,12 +703,33 @@ struct probe_entry {
     xyl_handle_t type;  // 0: free
     probe_rec *probe;
     uint8_t decode;     // decode_kind
+    // The positions of the slots decoded (the first and second decoded
+    // slot), found at the first event: the records of a type share them.
+    bool slots_known;
+    int slot[2];
 };
 std::vector<probe_entry> s_probe_index;
 std::unordered_map<xyl_handle_t, thread_rec *> s_thread_of_sched;
 xyl_handle_t s_last_thread_sched = 0;
 thread_rec *s_last_thread = nullptr;
 int64_t s_time0 = 0;
+
+// What the per-event steps read and write of a thread, kept close together
+// by thread index: the thread table's entries are large and the events of
+// a job visit its threads in no order. start and end go back to the thread
+// table at the end.
+struct thread_post {
+    int64_t start, end;
+    int32_t host, pid, vid, kernel;
+};
+std::vector<thread_post> s_thread_post;
+// By the index of the thread that the loader noted for an event (one of
+// its rank): the index of the thread that post-processing matches (the
+// first of the same ids on the same host), -1 none.
+std::vector<int32_t> s_post_thread_of;
+thread_rec *s_thread_base = nullptr;
+// The end of the event table while its events are processed.
+const event_rec *s_events_end = nullptr;
 
 int process_duplicate_probes(probe_rec *probe, void *arg);
 void find_duplicate_probe(probe_rec *entry, probe_rec *current);
@@ -601,12 +739,15 @@ void probe_dup(probe_rec *real, probe_rec *synthetic, const std::vector<slot_rec
 int process_synthetic_event(event_rec *event, void *arg);
 int process_event(event_rec *event, void *counter);
 void assign_event_index(event_rec *event, int *counter);
-uint8_t assign_event_probe(event_rec *event);
-void assign_event_thread(event_rec *event);
-void assign_syscall_names(event_rec *event);
-void assign_errno_names(event_rec *event);
-void assign_fault_names(event_rec *event);
-void assign_flag_names(event_rec *event);
+const probe_entry *assign_event_probe(event_rec *event);
+size_t assign_event_thread(event_rec *event);
+size_t s_thread_index(const thread_rec *thread);
+void assign_syscall_names(event_rec *event, const probe_entry *entry);
+void assign_errno_names(event_rec *event, const probe_entry *entry);
+void assign_fault_names(event_rec *event, const probe_entry *entry);
+void assign_flag_names(event_rec *event, const probe_entry *entry);
+void s_index_threads();
+void s_finish_threads();
 bool s_attributes_equal(const probe_rec *a, const probe_rec *b);
 bool s_name_starts_with(const probe_rec *probe, const char *prefix);
 slot_rec s_slot(const char *name, const char *type_name, int kind, xyl_handle_t type, int source);
@@ -656,7 +797,12 @@ void post_process_tracefile()
     decltype(s_by_attributes)().swap(s_by_attributes);
     decltype(s_by_name)().swap(s_by_name);
 
+    // The synthetic copies join the event table behind the loaded events,
+    // each file's in time order; in time order as one, they are one run
+    // for the sort rather than one per file.
+    int loaded = get_table_size(TABLE_EVENTS);
     walk_synthetic_event_table(process_synthetic_event, nullptr);
+    sort_event_table_from(loaded);
 
     if (g_verbose) {
         printf("Sorting event table...\n");
@@ -672,9 +818,14 @@ void post_process_tracefile()
         fflush(stdout);
     }
     s_index_probe_records();
+    s_index_threads();
     s_time0 = get_table_size(TABLE_EVENTS) > 0 ? get_event_by_index(0)->time : 0;
     int counter = 0;
+    int events = get_table_size(TABLE_EVENTS);
+    s_events_end = events > 0 ? get_event_by_index(0) + events : nullptr;
     walk_event_table(process_event, &counter);
+    s_events_end = nullptr;
+    s_finish_threads();
     decltype(s_thread_of_sched)().swap(s_thread_of_sched);
     std::vector<probe_entry>().swap(s_probe_index);
     s_last_thread_sched = 0;
@@ -819,15 +970,27 @@ int process_synthetic_event(event_rec *event, void *)
 
 int process_event(event_rec *event, void *counter)
 {
+    // The input records of the events that follow are read soon, and the
+    // files of many ranks are read in turn: their records are brought in
+    // ahead.
+    const int AHEAD = 8;
+    if (s_events_end && s_events_end - event > AHEAD)
+        __builtin_prefetch(xyl_get_raw(event[AHEAD].record));
     assign_event_index(event, static_cast<int *>(counter));
-    uint8_t decode = assign_event_probe(event);
-    assign_event_thread(event);
-    assign_thread_vid(event);
-    switch (decode) {
-    case DECODE_SYSCALL_START: assign_syscall_names(event); break;
-    case DECODE_SYSCALL_END: assign_errno_names(event); break;
-    case DECODE_ADDRESS_FAULT: assign_fault_names(event); break;
-    case DECODE_STRATEGY: assign_flag_names(event); break;
+    const probe_entry *entry = assign_event_probe(event);
+    size_t t = assign_event_thread(event);
+    if (t < s_thread_post.size()) {
+        // assign_thread_vid, from the thread's compact copy.
+        const thread_post &p = s_thread_post[t];
+        event->vid = s_thread_vid(p.host, p.pid, p.kernel, p.vid, event->lwpid);
+    } else {
+        assign_thread_vid(event);
+    }
+    switch (entry ? entry->decode : (uint8_t)DECODE_NONE) {
+    case DECODE_SYSCALL_START: assign_syscall_names(event, entry); break;
+    case DECODE_SYSCALL_END: assign_errno_names(event, entry); break;
+    case DECODE_ADDRESS_FAULT: assign_fault_names(event, entry); break;
+    case DECODE_STRATEGY: assign_flag_names(event, entry); break;
     case DECODE_THREAD_BLOCK: assign_stack_names(event); break;
     default: break;
     }
@@ -839,13 +1002,14 @@ void assign_event_index(event_rec *event, int *counter)
     event->index = (*counter)++;
 }
 
-// Sets the event's probe; the result is the decoding its events get.
-uint8_t assign_event_probe(event_rec *event)
+// Sets the event's probe; the result is the probe's entry with the decoding
+// its events get, or null for a synthetic probe.
+const probe_entry *assign_event_probe(event_rec *event)
 {
     if (event->synthetic_id) {
         event->probe = s_syn[event->synthetic_id];
         assert(event->probe);
-        return DECODE_NONE;
+        return nullptr;
     }
     // The record's type is the record its slot "xyl_tag" names. Every
     // event's type was checked to be a probe type when it was loaded.
@@ -853,11 +1017,33 @@ uint8_t assign_event_probe(event_rec *event)
     if (!entry)
         fail(0, "internal error: no probe for event %d", event->index);
     event->probe = entry->probe;
-    return entry->decode;
+    return entry;
 }
 
-void assign_event_thread(event_rec *event)
+// The index of a thread in the thread table, or the table's size for one
+// outside it.
+size_t s_thread_index(const thread_rec *thread)
 {
+    size_t threads = s_thread_post.size();
+    uintptr_t at = (uintptr_t)thread, base = (uintptr_t)s_thread_base;
+    if (!thread || !s_thread_base || at < base || (at - base) % sizeof(thread_rec) != 0)
+        return threads;
+    size_t index = (at - base) / sizeof(thread_rec);
+    return index < threads ? index : threads;
+}
+
+// Sets the event's thread and its time span; the result is the thread's
+// index, or the thread table's size for a thread outside it.
+size_t assign_event_thread(event_rec *event)
+{
+    size_t threads = s_thread_post.size();
+    if (!event->thread && event->load_thread >= 0 && (size_t)event->load_thread < threads) {
+        // The thread the loader noted, when it is one of the event's host,
+        // is the one that its schedule record leads to.
+        int32_t t = s_post_thread_of[(size_t)event->load_thread];
+        if (t >= 0 && s_thread_post[(size_t)t].host == event->host)
+            event->thread = s_thread_base + t;
+    }
     if (!event->thread) {
         // A schedule record belongs to one file and so to one host; the
         // cache of its thread is checked against the event's host all the
@@ -882,36 +1068,83 @@ void assign_event_thread(event_rec *event)
             fail(0, "%s", gettext("internal error: broken thread table"));
         event->thread = thread;
     }
-    thread_rec *t = event->thread;
-    int64_t elapsed = event->time - s_time0;
-    if (t->start == -1 || t->start > elapsed)
-        t->start = elapsed;
-    if (t->end == -1 || t->end < elapsed)
-        t->end = elapsed;
+    int64_t elapsed = (int64_t)((uint64_t)event->time - (uint64_t)s_time0);
+    size_t index = s_thread_index(event->thread);
+    int64_t &start = index < threads ? s_thread_post[index].start : event->thread->start;
+    int64_t &end = index < threads ? s_thread_post[index].end : event->thread->end;
+    if (start == -1 || start > elapsed)
+        start = elapsed;
+    if (end == -1 || end < elapsed)
+        end = elapsed;
+    return index;
 }
 
-void assign_syscall_names(event_rec *event)
+void s_index_threads()
 {
-    event->field1 = get_sysname(xyl_get_int32(xyl_get_slot_named(event->record, "sysnum")));
+    size_t n = (size_t)get_table_size(TABLE_THREADS);
+    s_thread_base = get_thread_by_index(0);
+    s_thread_post.resize(n);
+    s_post_thread_of.assign(n, -1);
+    for (size_t i = 0; i < n; i++) {
+        const thread_rec *t = get_thread_by_index((int)i);
+        s_thread_post[i] = thread_post{t->start, t->end, t->host, t->pid, t->vid, t->kernel};
+        s_post_thread_of[i] = seen_thread(*t);  // ignore_rank is set
+    }
+}
+
+void s_finish_threads()
+{
+    for (size_t i = 0; i < s_thread_post.size(); i++) {
+        thread_rec *t = get_thread_by_index((int)i);
+        t->start = s_thread_post[i].start;
+        t->end = s_thread_post[i].end;
+    }
+    std::vector<thread_post>().swap(s_thread_post);
+    std::vector<int32_t>().swap(s_post_thread_of);
+    s_thread_base = nullptr;
+}
+
+// The positions of the slots of an entry's records that are decoded.
+const int *s_decoded_slots(const probe_entry *entry, xyl_handle_t record, const char *first,
+                           const char *second)
+{
+    probe_entry *e = const_cast<probe_entry *>(entry);
+    if (!e->slots_known) {
+        e->slot[0] = xyl_get_slot_index(record, first);
+        e->slot[1] = second ? xyl_get_slot_index(record, second) : -1;
+        e->slots_known = true;
+    }
+    return e->slot;
+}
+
+// The decoders read the slots by position (a slot the type lacks reads as
+// 0, as by name).
+void assign_syscall_names(event_rec *event, const probe_entry *entry)
+{
+    const int *slot = s_decoded_slots(entry, event->record, "sysnum", nullptr);
+    event->field1 = get_sysname(xyl_get_int32(xyl_get_slot_indexed(event->record, slot[0])));
     event->filtered = 1;
 }
 
-void assign_errno_names(event_rec *event)
+void assign_errno_names(event_rec *event, const probe_entry *entry)
 {
-    event->field1 = get_errname(xyl_get_int32(xyl_get_slot_named(event->record, "errno")));
+    const int *slot = s_decoded_slots(entry, event->record, "errno", nullptr);
+    event->field1 = get_errname(xyl_get_int32(xyl_get_slot_indexed(event->record, slot[0])));
     event->filtered = 1;
 }
 
-void assign_fault_names(event_rec *event)
+void assign_fault_names(event_rec *event, const probe_entry *entry)
 {
-    event->field1 = get_fault_name((uint8_t)xyl_get_int8(xyl_get_slot_named(event->record, "fault_type")));
-    event->field2 = get_seg_access_name((uint8_t)xyl_get_int8(xyl_get_slot_named(event->record, "access")));
+    const int *slot = s_decoded_slots(entry, event->record, "fault_type", "access");
+    event->field1 = get_fault_name((uint8_t)xyl_get_int8(xyl_get_slot_indexed(event->record, slot[0])));
+    event->field2 = get_seg_access_name((uint8_t)xyl_get_int8(xyl_get_slot_indexed(event->record, slot[1])));
     event->filtered = 1;
 }
 
-void assign_flag_names(event_rec *event)
+void assign_flag_names(event_rec *event, const probe_entry *entry)
 {
-    event->field1 = get_flags_name((uint32_t)xyl_get_int32(xyl_get_slot_named(event->record, "flags")));
+    const int *slot = s_decoded_slots(entry, event->record, "flags", nullptr);
+    event->field1 = get_flags_name((uint32_t)xyl_get_int32(xyl_get_slot_indexed(event->record, slot[0])));
     event->filtered = 1;
 }
 
@@ -977,7 +1210,7 @@ void s_index_probe_records()
     size_t size = 16;
     while (size < 2 * (size_t)probes)
         size *= 2;
-    s_probe_index.assign(size, probe_entry{0, nullptr, DECODE_NONE});
+    s_probe_index.assign(size, probe_entry{0, nullptr, DECODE_NONE, false, {-1, -1}});
     for (int i = 0; i < probes; i++) {
         probe_rec *p = get_probe_by_index(i);
         if (!p->type_record)
@@ -986,7 +1219,7 @@ void s_index_probe_records()
         while (s_probe_index[at].type && s_probe_index[at].type != p->type_record)
             at = (at + 1) & (size - 1);
         if (!s_probe_index[at].type)
-            s_probe_index[at] = probe_entry{p->type_record, p, s_decode_kind(p)};
+            s_probe_index[at] = probe_entry{p->type_record, p, s_decode_kind(p), false, {-1, -1}};
     }
 }
 

@@ -6,9 +6,13 @@
 #include "table.h"
 
 #include <libintl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -57,43 +61,88 @@ const int SYNTHETIC_EVENT_GROWTH = 8192;
 const int SYNTHETIC_MAX = 7;
 
 bool s_initialised = false;
+
+// len rounded up to whole pages; 0 when that does not fit.
+size_t page_round(size_t len)
+{
+    size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    return len > SIZE_MAX - page ? 0 : (len + page - 1) / page * page;
+}
 table_desc tot[4];
 
 // The event table: one entry per event of the job, grown once per input
-// file. A plain array grown with realloc: a large block is remapped rather
-// than copied, so that growing by one file's events costs neither a copy of
-// the whole table nor a second table's memory for the time of the copy.
-template <typename T> struct pod_array {
-    static_assert(std::is_trivially_copyable_v<T>, "entries are moved with realloc");
-    T *p = nullptr;
+// file. It lives in memory mapped for it alone: growing remaps the pages
+// (mremap) rather than copying them, so that growing by one file's events
+// costs neither a copy of the whole table nor a second table's memory for
+// the time of the copy. The pages of a growth are faulted in at once, which
+// costs less than a fault per page as the entries are written. The sort
+// writes the sorted table into pages it takes from the old table as it has
+// read them (s_merge_runs).
+struct event_array {
+    static_assert(std::is_trivially_copyable_v<event_rec>, "entries are moved with their pages");
+    event_rec *p = nullptr;
     size_t n = 0, cap = 0;
+    size_t bytes = 0;  // length of the mapping
 
-    pod_array() = default;
-    pod_array(const pod_array &) = delete;
-    pod_array &operator=(const pod_array &) = delete;
-    ~pod_array() { free(p); }
-    void swap(pod_array &o)
+    event_array() = default;
+    event_array(const event_array &) = delete;
+    event_array &operator=(const event_array &) = delete;
+    ~event_array() { unmap(); }
+    void unmap()
+    {
+        if (p)
+            munmap(p, bytes);
+        p = nullptr;
+        n = cap = bytes = 0;
+    }
+    void swap(event_array &o)
     {
         std::swap(p, o.p);
         std::swap(n, o.n);
         std::swap(cap, o.cap);
+        std::swap(bytes, o.bytes);
     }
     size_t size() const { return n; }
     bool empty() const { return n == 0; }
-    T *data() { return p; }
-    T &operator[](size_t i) { return p[i]; }
-    T &back() { return p[n - 1]; }
-    void reserve(size_t want)
+    event_rec *data() { return p; }
+    event_rec &operator[](size_t i) { return p[i]; }
+    event_rec &back() { return p[n - 1]; }
+    // Room for want entries; with populate, the pages of the new room are
+    // faulted in now.
+    void reserve(size_t want, bool populate = false)
     {
         if (want <= cap)
             return;
-        void *q = want > SIZE_MAX / sizeof(T) ? nullptr : realloc(p, want * sizeof(T));
-        if (!q)
+        size_t len = want > SIZE_MAX / sizeof(event_rec) - 1 ? 0 : page_round(want * sizeof(event_rec));
+        void *q = MAP_FAILED;
+        if (len == 0) {
+            errno = ENOMEM;
+        } else if (!p) {
+            q = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        } else {
+            q = mremap(p, bytes, len, MREMAP_MAYMOVE);
+            // A table the sort wrote is pieces of several mappings, which
+            // are not remapped as one: copied then.
+            if (q == MAP_FAILED && errno == EFAULT) {
+                q = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                if (q != MAP_FAILED) {
+                    memcpy(q, p, n * sizeof(event_rec));
+                    munmap(p, bytes);
+                }
+            }
+        }
+        if (q == MAP_FAILED)
             fail(1, "%s", gettext(p ? "realloc:" : "malloc:"));
-        p = static_cast<T *>(q);
+#ifdef MADV_POPULATE_WRITE
+        // A hint: the pages fault in as they are written all the same.
+        if (populate)
+            madvise(static_cast<char *>(q) + bytes, len - bytes, MADV_POPULATE_WRITE);
+#endif
+        p = static_cast<event_rec *>(q);
+        bytes = len;
         cap = want;
     }
-    void push_back(const T &v)
+    void push_back(const event_rec &v)
     {
         if (n == cap)
             reserve(cap ? cap * 2 : 16);
@@ -103,7 +152,7 @@ template <typename T> struct pod_array {
 
 std::vector<probe_rec> s_probes;
 std::vector<thread_rec> s_threads;
-pod_array<event_rec> s_events;
+event_array s_events;
 std::vector<event_rec> s_synthetic;
 
 std::unordered_map<thread_key, int, thread_key_hash> s_thread_by_rank;
@@ -116,7 +165,12 @@ std::vector<std::string> s_host_names;
 std::unordered_map<std::string, int32_t> s_host_index;
 int32_t s_current_host = -1;
 
+// Most runs the sort merges; a table of more runs is sorted by keys.
+const size_t MERGE_RUNS_MAX = 4096;
+
 void s_sync(int id);
+void s_merge_runs(const std::vector<size_t> &starts);
+void s_sort_by_keys();
 template <typename Table, typename T> void s_append(Table &table, int id, const T &entry);
 int32_t s_host_of(const thread_rec &rec);
 
@@ -175,7 +229,7 @@ void grow_table(int id)
     switch (id) {
     case TABLE_PROBES: s_probes.reserve((size_t)capacity); break;
     case TABLE_THREADS: s_threads.reserve((size_t)capacity); break;
-    case TABLE_EVENTS: s_events.reserve((size_t)capacity); break;
+    case TABLE_EVENTS: s_events.reserve((size_t)capacity, true); break;
     case TABLE_SYNTHETIC_EVENTS: s_synthetic.reserve((size_t)capacity); break;
     }
     tot[id].capacity = (int32_t)capacity;
@@ -207,7 +261,7 @@ void free_tables()
 {
     std::vector<probe_rec>().swap(s_probes);
     std::vector<thread_rec>().swap(s_threads);
-    pod_array<event_rec>().swap(s_events);
+    s_events.unmap();
     std::vector<event_rec>().swap(s_synthetic);
     decltype(s_thread_by_rank)().swap(s_thread_by_rank);
     decltype(s_thread_by_host)().swap(s_thread_by_host);
@@ -267,7 +321,7 @@ void insert_event(const event_rec &rec)
         init_tot();
     s_append(s_events, TABLE_EVENTS, rec);
     if (rec.host < 0)
-        s_events.back().host = s_current_host;
+        s_events.back().host = (int16_t)s_current_host;
 }
 
 void insert_synthetic_event(const event_rec &rec)
@@ -276,7 +330,7 @@ void insert_synthetic_event(const event_rec &rec)
         init_tot();
     s_append(s_synthetic, TABLE_SYNTHETIC_EVENTS, rec);
     if (rec.host < 0)
-        s_synthetic.back().host = s_current_host;
+        s_synthetic.back().host = (int16_t)s_current_host;
 }
 
 int seen_thread(const thread_rec &rec)
@@ -296,6 +350,8 @@ int32_t table_set_host(const char *host)
     std::string name(host ? host : "");
     auto it = s_host_index.find(name);
     if (it == s_host_index.end()) {
+        if (s_host_names.size() >= INT16_MAX)
+            fail(0, "%s", gettext("too many hosts"));
         it = s_host_index.emplace(name, (int32_t)s_host_names.size()).first;
         s_host_names.push_back(name);
     }
@@ -332,33 +388,33 @@ void sort_event_table()
     size_t n = s_events.size();
     if (n < 2)
         return;
-    // Sort (time, position) pairs, which orders equal times by their table
-    // position (a stable sort), then move the events into that order in
-    // place: the table itself is the large one and is not copied.
-    std::vector<std::pair<int64_t, uint32_t>> order(n);
-    for (size_t i = 0; i < n; i++)
-        order[i] = {s_events[i].time, (uint32_t)i};
-    std::sort(order.begin(), order.end());
-    std::vector<uint32_t> from(n);
-    for (size_t i = 0; i < n; i++)
-        from[i] = order[i].second;
-    std::vector<std::pair<int64_t, uint32_t>>().swap(order);
-    for (size_t i = 0; i < n; i++) {
-        if (from[i] == i)
-            continue;
-        event_rec saved = s_events[i];
-        size_t j = i;
-        for (;;) {
-            size_t k = from[j];
-            from[j] = (uint32_t)j;
-            if (k == i) {
-                s_events[j] = saved;
-                break;
+    // The table is a few runs in time order: each input file's events are
+    // loaded in file order, which is time order but where a file lost events
+    // or a clock adjustment steps back, and the synthetic copies follow in
+    // the same way. Merging the runs, equal times taken from the earlier
+    // run first, gives the order of a stable sort by time.
+    std::vector<size_t> starts{0};
+    const event_rec *e = s_events.data();
+    for (size_t i = 1; i < n; i++) {
+        if (e[i].time < e[i - 1].time) {
+            if (starts.size() == MERGE_RUNS_MAX) {
+                s_sort_by_keys();
+                return;
             }
-            s_events[j] = s_events[k];
-            j = k;
+            starts.push_back(i);
         }
     }
+    if (starts.size() > 1)
+        s_merge_runs(starts);
+}
+
+void sort_event_table_from(int first)
+{
+    size_t n = s_events.size();
+    if (first < 0 || (size_t)first + 1 >= n)
+        return;
+    event_rec *b = s_events.data() + first, *e = s_events.data() + n;
+    std::stable_sort(b, e, [](const event_rec &x, const event_rec &y) { return x.time < y.time; });
 }
 
 // ---------------------------------------------------------------------------
@@ -493,6 +549,153 @@ void s_sync(int id)
         tot[id].data = s_synthetic.data();
         tot[id].count = (int32_t)s_synthetic.size();
         break;
+    }
+}
+
+// Merges the runs of the event table (run r from starts[r] to the next
+// start) into a new mapping through a tournament of losers: each step takes
+// the least (time, run) head. The new table is written in order while the
+// old one is read at one place per run, so both stay in the caches'
+// streams. The pages of the old table that a run has passed are moved
+// (mremap) to the new table's pages not yet written, so that the two tables
+// together take little more memory than one and the new one is written
+// mostly into pages already at hand rather than fresh ones, which are
+// costly to fault in. Where a move fails, the pages are given back.
+void s_merge_runs(const std::vector<size_t> &starts)
+{
+    // A run's head as the tournament sees it. An empty run's key has the
+    // largest time and an order past every run, so that it loses to all.
+    struct key {
+        int64_t time;
+        uint32_t order;  // the run
+    };
+    struct cursor {
+        const event_rec *at, *end;
+        uintptr_t passed;  // the old table's pages of this run below this are moved
+    };
+    size_t n = s_events.size();
+    size_t runs = starts.size();
+    uint32_t leaves = 1;
+    while (leaves < runs)
+        leaves *= 2;
+
+    event_array out;
+    out.reserve(s_events.cap);
+    event_rec *dst = out.data();
+    event_rec *src = s_events.data();
+    uintptr_t out_end = (uintptr_t)dst + out.bytes;
+    uintptr_t frontier = (uintptr_t)dst;  // the new table's pages below are in place
+
+    // Pages move in steps of 16 to 512 pages: of about a 32nd of the table's
+    // share of one run, so that what is read but not yet moved stays a small
+    // part of the table, and of at least a 16384th of the table, so that
+    // the pieces stay few mappings.
+    size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    size_t step = std::max(s_events.bytes / 32 / runs, s_events.bytes / 16384);
+    step = std::clamp(step, 16 * page, 512 * page) / page * page;
+
+    std::vector<cursor> cur(leaves);
+    std::vector<key> head(2 * (size_t)leaves);  // the winners below each node, while built
+    for (uint32_t r = 0; r < leaves; r++) {
+        if (r < runs) {
+            const event_rec *b = src + starts[r], *end = src + (r + 1 < runs ? starts[r + 1] : n);
+            uintptr_t first = ((uintptr_t)b + page - 1) / page * page;
+            cur[r] = cursor{b, end, first};
+            head[leaves + r] = key{b->time, r};
+        } else {
+            cur[r] = cursor{nullptr, nullptr, 0};
+            head[leaves + r] = key{INT64_MAX, leaves + r};
+        }
+    }
+    auto less = [](const key &x, const key &y) {
+        return (x.time < y.time) | ((x.time == y.time) & (x.order < y.order));
+    };
+    // tree[j] is the loser of the match at node j, between the winners
+    // below nodes 2j and 2j+1; node leaves + r is run r. The keys are held
+    // in the tree, so that replaying a match reads one entry.
+    std::vector<key> tree(leaves);
+    for (uint32_t j = leaves - 1; j >= 1; j--) {
+        const key &a = head[2 * j], &b = head[2 * j + 1];
+        bool a_wins = less(a, b);
+        tree[j] = a_wins ? b : a;
+        head[j] = a_wins ? a : b;
+    }
+    key w = head[1];
+    std::vector<key>().swap(head);
+    key *tr = tree.data();
+
+    for (size_t i = 0; i < n; i++) {
+        uint32_t r = w.order;
+        cursor &c = cur[r];
+        dst[i] = *c.at++;
+        if (c.at < c.end) {
+            w.time = c.at->time;
+            // The run's next entry is wanted only after the other runs have
+            // had their turns: time enough to bring it in.
+            __builtin_prefetch(c.at + 1);
+            __builtin_prefetch(reinterpret_cast<const char *>(c.at + 1) + 64);
+        } else {
+            w = key{INT64_MAX, leaves + r};
+        }
+        if ((uintptr_t)c.at >= c.passed + step) {
+            uintptr_t upto = (uintptr_t)c.at / page * page;
+            size_t len = upto - c.passed;
+            // Never over what is written: from the page after the last
+            // entry written on.
+            uintptr_t written = ((uintptr_t)(dst + i + 1) + page - 1) / page * page;
+            uintptr_t to = std::max(frontier, written);
+            if (to + len <= out_end &&
+                mremap((void *)c.passed, len, len, MREMAP_MAYMOVE | MREMAP_FIXED, (void *)to) !=
+                    MAP_FAILED)
+                frontier = to + len;
+            else
+                madvise((void *)c.passed, len, MADV_DONTNEED);
+            c.passed = upto;
+        }
+        // The replay up the tree from run r's leaf (an empty run's order
+        // is past the leaves, but its leaf is that of its run).
+        for (uint32_t j = (leaves + (r & (leaves - 1))) / 2; j >= 1; j /= 2) {
+            key t = tr[j];
+            bool t_wins = less(t, w);
+            tr[j] = t_wins ? w : t;
+            w = t_wins ? t : w;
+        }
+    }
+    out.n = n;
+    s_events.swap(out);
+    out.unmap();  // the old table: what is left of it
+    s_sync(TABLE_EVENTS);
+}
+
+// Sorts (time, position) pairs, which orders equal times by their table
+// position (a stable sort), then moves the events into that order in place.
+// For a table of many short runs.
+void s_sort_by_keys()
+{
+    size_t n = s_events.size();
+    std::vector<std::pair<int64_t, uint32_t>> order(n);
+    for (size_t i = 0; i < n; i++)
+        order[i] = {s_events[i].time, (uint32_t)i};
+    std::sort(order.begin(), order.end());
+    std::vector<uint32_t> from(n);
+    for (size_t i = 0; i < n; i++)
+        from[i] = order[i].second;
+    std::vector<std::pair<int64_t, uint32_t>>().swap(order);
+    for (size_t i = 0; i < n; i++) {
+        if (from[i] == i)
+            continue;
+        event_rec saved = s_events[i];
+        size_t j = i;
+        for (;;) {
+            size_t k = from[j];
+            from[j] = (uint32_t)j;
+            if (k == i) {
+                s_events[j] = saved;
+                break;
+            }
+            s_events[j] = s_events[k];
+            j = k;
+        }
     }
 }
 

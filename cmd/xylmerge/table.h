@@ -69,7 +69,8 @@ struct thread_rec {
 };
 
 // One event of the merged trace (also a synthetic event waiting for its
-// thread).
+// thread). There is one per event of the job, so the fields are laid out
+// without holes: 80 bytes.
 struct event_rec {
     int32_t index = 0;              // position in the sorted event table
     int32_t vid = -1;               // process number written with the event
@@ -79,10 +80,14 @@ struct event_rec {
     int64_t time = 0;               // absolute ns after clock adjustment
     int32_t lwpid = 0;
     int32_t other_ktid = 0;         // synthetic copy: the thread it belongs to
-    int32_t filtered = 0;           // carries decoded fields
-    int32_t synthetic_id = 0;       // 0: the probe of its record
-    int32_t host = -1;              // host index of the rank it was loaded from;
+    int16_t host = -1;              // host index of the rank it was loaded from;
                                     // set on insertion when the caller left it -1
+    uint8_t filtered = 0;           // 1: carries decoded fields
+    uint8_t synthetic_id = 0;       // 0: the probe of its record; else 1 to 7
+    // The loader's note of the thread of its schedule record: its index in
+    // the thread table, found with the rank of the file loaded; -1 none.
+    // Post-processing starts from it rather than from the schedule record.
+    int32_t load_thread = -1;
     const char *field1 = nullptr;   // first decoded text
     const char *field2 = nullptr;   // second decoded text
     pc_entry **stack_symbols = nullptr;  // null-terminated, or null
@@ -121,13 +126,18 @@ void insert_synthetic_event(const event_rec &rec);
 int seen_thread(const thread_rec &rec);
 
 // The host of the rank being loaded: registers the name and makes it
-// current; its index goes into every thread and event record loaded.
+// current; its index goes into every thread and event record loaded. At
+// most 32767 hosts.
 int32_t table_set_host(const char *host);
 int32_t table_get_host();
 const char *table_host_name(int32_t host);  // null for an unknown index
 
 int timecompare(const event_rec &a, const event_rec &b);
 void sort_event_table();  // stable: equal times keep their table order
+// The same for the events from position first on, the others left as they
+// are: a tail that is many short runs becomes one before the whole table
+// is sorted, which gives the same order and sorts faster.
+void sort_event_table_from(int first);
 
 typedef int (*probe_walk_fn)(probe_rec *, void *);
 typedef int (*thread_walk_fn)(thread_rec *, void *);

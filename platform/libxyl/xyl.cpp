@@ -1090,11 +1090,13 @@ extern "C" xyl_handle_t xyl_get_file_header(xyl_reader_t reader)
 
 // ---- Records -----------------------------------------------------------------
 
-extern "C" xyl_handle_t xyl_get_next_record(xyl_handle_t rec)
+namespace {
+
+// xyl_get_next_record of a record of reader r.
+inline xyl_handle_t next_of(const xyl_reader *r, xyl_handle_t rec)
 {
-    const xyl_reader *r = reader_of(rec);
     uint32_t cls = h_cls(rec);
-    if (r == nullptr || cls == C_SCALAR)
+    if (cls == C_SCALAR)
         return 0;
     uint64_t off = h_off(rec);
     if (off < r->dirsize)
@@ -1111,15 +1113,95 @@ extern "C" xyl_handle_t xyl_get_next_record(xyl_handle_t rec)
     return first_from(r, blk + kUnit);
 }
 
-extern "C" int xyl_get_kind(xyl_handle_t h)
+}  // namespace
+
+extern "C" xyl_handle_t xyl_get_next_record(xyl_handle_t rec)
 {
-    const xyl_reader *r = reader_of(h);
+    const xyl_reader *r = reader_of(rec);
+    return r ? next_of(r, rec) : 0;
+}
+
+namespace {
+
+// xyl_get_tag_arg of a record of reader r.
+inline xyl_handle_t tag_arg_of(const xyl_reader *r, xyl_handle_t rec)
+{
+    if (h_cls(rec) != C_REC || h_type(rec) >= r->ntypes)
+        return 0;
+    uint64_t off = h_off(rec);
+    if (off < r->dirsize || off + 4 > r->end)
+        return 0;
+    uint32_t w = rd32(r, off);
+    if ((w & 1) == 0)
+        return 0;
+    int64_t target = int64_t(off) + int16_t(uint16_t(w & 0xFFFC));
+    return target < 0 ? 0 : record_at(r, uint64_t(target));
+}
+
+// xyl_get_kind of a handle of reader r.
+inline int kind_of(const xyl_reader *r, xyl_handle_t h)
+{
     uint16_t t = h_type(h);
-    if (r == nullptr || t >= r->ntypes)
+    if (t >= r->ntypes)
         return XYL_KIND_NONE;
     if (h_cls(h) == C_TYPE)
         t = r->types[t].meta;
     return r->types[t].kind;
+}
+
+}  // namespace
+
+extern "C" int64_t xyl_count_records(xyl_reader_t reader, int kind, int tagged)
+{
+    if (reader == nullptr)
+        return 0;
+    const xyl_reader *r = reader;
+    int64_t count = 0;
+    // Runs of records share a tag argument (the events of one schedule
+    // record): whether the last one leads to a sound record is remembered.
+    uint64_t last_target = UINT64_MAX;
+    bool last_sound = false;
+    for (xyl_handle_t h = next_of(r, xyl_get_file_header(reader)); h; h = next_of(r, h)) {
+        if (kind_of(r, h) != kind)
+            continue;
+        if (tagged) {
+            // As tag_arg_of.
+            if (h_cls(h) != C_REC || h_type(h) >= r->ntypes)
+                continue;
+            uint64_t off = h_off(h);
+            if (off < r->dirsize || off + 4 > r->end)
+                continue;
+            uint32_t w = rd32(r, off);
+            if ((w & 1) == 0)
+                continue;
+            int64_t target = int64_t(off) + int16_t(uint16_t(w & 0xFFFC));
+            if (target < 0)
+                continue;
+            if (uint64_t(target) != last_target) {
+                last_target = uint64_t(target);
+                last_sound = record_at(r, last_target) != 0;
+            }
+            if (!last_sound)
+                continue;
+        }
+        count++;
+    }
+    return count;
+}
+
+extern "C" xyl_handle_t xyl_get_next_record_info(xyl_handle_t rec, int *kind, xyl_handle_t *tag_arg)
+{
+    const xyl_reader *r = reader_of(rec);
+    xyl_handle_t next = r ? next_of(r, rec) : 0;
+    *kind = next ? kind_of(r, next) : XYL_KIND_NONE;
+    *tag_arg = next ? tag_arg_of(r, next) : 0;
+    return next;
+}
+
+extern "C" int xyl_get_kind(xyl_handle_t h)
+{
+    const xyl_reader *r = reader_of(h);
+    return r ? kind_of(r, h) : XYL_KIND_NONE;
 }
 
 extern "C" const void *xyl_get_raw(xyl_handle_t h)
@@ -1133,16 +1215,7 @@ extern "C" const void *xyl_get_raw(xyl_handle_t h)
 extern "C" xyl_handle_t xyl_get_tag_arg(xyl_handle_t rec)
 {
     const xyl_reader *r = reader_of(rec);
-    if (r == nullptr || h_cls(rec) != C_REC || h_type(rec) >= r->ntypes)
-        return 0;
-    uint64_t off = h_off(rec);
-    if (off < r->dirsize || off + 4 > r->end)
-        return 0;
-    uint32_t w = rd32(r, off);
-    if ((w & 1) == 0)
-        return 0;
-    int64_t target = int64_t(off) + int16_t(uint16_t(w & 0xFFFC));
-    return target < 0 ? 0 : record_at(r, uint64_t(target));
+    return r ? tag_arg_of(r, rec) : 0;
 }
 
 extern "C" xyl_handle_t xyl_get_type(xyl_handle_t h)

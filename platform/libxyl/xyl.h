@@ -69,6 +69,15 @@ xyl_handle_t xyl_get_file_header(xyl_reader_t reader);
 
 /* Record walk in file order; 0 after the last record. */
 xyl_handle_t xyl_get_next_record(xyl_handle_t rec);
+/* The record after rec, as xyl_get_next_record, with its kind and tag
+ * argument (as xyl_get_kind and xyl_get_tag_arg give them) in *kind and
+ * *tag_arg: one call per record for a walk that needs all three. After the
+ * last record: 0, with *kind 0 and *tag_arg 0. */
+xyl_handle_t xyl_get_next_record_info(xyl_handle_t rec, int *kind, xyl_handle_t *tag_arg);
+/* The number of records after the file header whose kind is kind and,
+ * when tagged is not 0, whose tag argument is not 0: what a walk with
+ * xyl_get_next_record, xyl_get_kind and xyl_get_tag_arg counts. */
+int64_t xyl_count_records(xyl_reader_t reader, int kind, int tagged);
 int xyl_get_kind(xyl_handle_t h);
 const void *xyl_get_raw(xyl_handle_t h);
 xyl_handle_t xyl_get_tag_arg(xyl_handle_t rec);
