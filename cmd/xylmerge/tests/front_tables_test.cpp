@@ -1,6 +1,12 @@
 // The merge tables: growth, thread identity and vids, lookups, sorting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "clock.h"
 #include "table.h"
 
@@ -150,5 +156,61 @@ TEST(Tables, SortManyEventsKeepsLoadOrderAmongEqualTimes)
         ASSERT_TRUE(a->time < b->time || (a->time == b->time && a->index < b->index)) << i;
     }
 }
+
+// The sort merges the runs of events already in time order (each file's
+// events are). Whatever the runs, the result must be the order of a stable
+// sort by time: checked against std::stable_sort of the same events.
+struct run_case {
+    const char *name;
+    int runs;       // runs of ascending times, loaded one after the other
+    int per_run;    // events per run (1000 x 80 bytes spans many pages)
+    int sort_from;  // -1: sort the whole table; else sort this tail first
+    bool falling;   // each run starts below the last: every run stays a run
+};
+
+void PrintTo(const run_case &c, std::ostream *os) { *os << c.name; }
+
+class SortRuns : public testing::TestWithParam<run_case> {};
+
+TEST_P(SortRuns, GiveTheOrderOfAStableSort)
+{
+    const run_case c = GetParam();
+    std::vector<std::pair<int64_t, int>> want;
+    uint64_t x = 88172645463325252ull;
+    int n = 0;
+    for (int r = 0; r < c.runs; r++) {
+        int64_t t = c.falling ? 100 * (int64_t)(c.runs - r) : (int64_t)(x % 1000);
+        for (int i = 0; i < c.per_run; i++) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            t += (int64_t)(x % (c.falling ? 2 : 4));  // steps of 0 make ties
+            event_rec e;
+            e.time = t;
+            e.index = n;
+            insert_event(e);
+            want.push_back({t, n++});
+        }
+    }
+    if (c.sort_from >= 0)
+        sort_event_table_from(c.sort_from);
+    sort_event_table();
+    std::stable_sort(want.begin(), want.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    ASSERT_EQ(get_table_size(TABLE_EVENTS), n);
+    for (int i = 0; i < n; i++) {
+        const event_rec *e = get_event_by_index(i);
+        ASSERT_EQ(e->time, want[(size_t)i].first) << i;
+        ASSERT_EQ(e->index, want[(size_t)i].second) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, SortRuns,
+    testing::Values(run_case{"one_run", 1, 5000, -1, false},
+                    run_case{"three_long_runs", 3, 4000, -1, false},
+                    run_case{"many_runs", 600, 300, -1, false},
+                    run_case{"random_short_runs", 5000, 3, -1, false},
+                    run_case{"more_runs_than_merged", 6000, 20, -1, true},
+                    run_case{"tail_sorted_first", 40, 1000, 25000, false}),
+    [](const testing::TestParamInfo<run_case> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -174,6 +174,29 @@ const Case kCases[] = {
      }},
 };
 
+// The one-call walk and the counting pass give what the walk with
+// xyl_get_next_record, xyl_get_kind and xyl_get_tag_arg gives, damaged
+// records included.
+void expect_quick_walk_agrees(xyl_reader_t r)
+{
+    int64_t structs = 0, events = 0, types = 0;
+    for (xyl_handle_t h = xyl_get_file_header(r); h;) {
+        int kind = -1;
+        xyl_handle_t arg = 1;
+        xyl_handle_t next = xyl_get_next_record_info(h, &kind, &arg);
+        ASSERT_EQ(next, xyl_get_next_record(h));
+        EXPECT_EQ(kind, next ? xyl_get_kind(next) : 0);
+        EXPECT_EQ(arg, next ? xyl_get_tag_arg(next) : 0u);
+        structs += next && kind == XYL_KIND_STRUCT;
+        events += next && kind == XYL_KIND_STRUCT && arg != 0;
+        types += next && kind == XYL_KIND_TYPE;
+        h = next;
+    }
+    EXPECT_EQ(xyl_count_records(r, XYL_KIND_STRUCT, 0), structs);
+    EXPECT_EQ(xyl_count_records(r, XYL_KIND_STRUCT, 1), events);
+    EXPECT_EQ(xyl_count_records(r, XYL_KIND_TYPE, 0), types);
+}
+
 class DamagedFile : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DamagedFile, IsRefusedOrReadsAsNone)
@@ -196,6 +219,7 @@ TEST_P(DamagedFile, IsRefusedOrReadsAsNone)
     ASSERT_EQ(rc, 0) << xyl_error_message(rc);
     walk_stats st = walk_all(r);
     EXPECT_LT(st.records, 100000u);
+    expect_quick_walk_agrees(r);
     xyl_handle_t all = 0, event = 0;
     for (xyl_handle_t h = xyl_get_file_header(r); h; h = xyl_get_next_record(h)) {
         uint32_t off = uint32_t(static_cast<const uint8_t *>(xyl_get_raw(h)) - file.data());
