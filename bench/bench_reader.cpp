@@ -87,8 +87,8 @@ bool write_file(const std::string &path, uint64_t events)
     pid_t pid = fork();
     if (pid == 0) {
         std::string tmp = path + ".tmp";
-        sample_spec spec{events, kSchedEvery, false};
-        if (!write_sample_trace(tmp.c_str(), spec) || rename(tmp.c_str(), path.c_str()) != 0)
+        sample_shape shape{events, kSchedEvery, false};
+        if (!write_sample_trace(tmp.c_str(), shape) || rename(tmp.c_str(), path.c_str()) != 0)
             _exit(1);
         _exit(0);
     }

@@ -22,18 +22,18 @@ class ReaderTest : public ::testing::Test {
 protected:
     std::string path;
     sample_tags tags{};
-    sample_spec spec;
+    sample_shape shape;
     mapped_trace m;
 
-    void write(const sample_spec &s)
+    void write(const sample_shape &s)
     {
-        spec = s;
+        shape = s;
         const char *dir = getenv("XYL_BINARY_DIR");
         path = std::string(dir ? dir : "/tmp") + "/reader_test_XXXXXX";
         int fd = mkstemp(path.data());
         ASSERT_GE(fd, 0);
         close(fd);
-        ASSERT_TRUE(write_sample_trace(path.c_str(), spec, &tags));
+        ASSERT_TRUE(write_sample_trace(path.c_str(), shape, &tags));
         ASSERT_TRUE(m.open(path));
     }
     void TearDown() override

@@ -46,7 +46,7 @@ void put_all(xylw_t *w, const sample_tags &t, const sample_values &v)
 
 }  // namespace
 
-bool write_sample_trace(const char *path, const sample_spec &spec, sample_tags *out)
+bool write_sample_trace(const char *path, const sample_shape &shape, sample_tags *out)
 {
     tag_boot();
     sample_tags t;
@@ -99,8 +99,8 @@ bool write_sample_trace(const char *path, const sample_spec &spec, sample_tags *
 
     xylw_rec_t sched{};
     bool have_sched = false;
-    uint32_t every = spec.sched_every ? spec.sched_every : 1;
-    for (uint64_t i = 0; i < spec.events; ++i) {
+    uint32_t every = shape.sched_every ? shape.sched_every : 1;
+    for (uint64_t i = 0; i < shape.events; ++i) {
         xylw_rec_t ev;
         xylw_alloc(w, t.probe->tag_size, &ev);
         bool fresh = !have_sched || i % every == 0 ||
@@ -121,7 +121,7 @@ bool write_sample_trace(const char *path, const sample_spec &spec, sample_tags *
         xyl_set_uint32(&ev, tag_get_slot(t.probe, "time_delta")->slot_off, uint32_t(i));
         xyl_set_int32(&ev, tag_get_slot(t.probe, "arg0")->slot_off, int32_t(i));
         xyl_set_int64(&ev, tag_get_slot(t.probe, "arg1")->slot_off, -1000 * int64_t(i));
-        if (spec.labels) {
+        if (shape.labels) {
             char label[32];
             snprintf(label, sizeof label, "ev%llu", (unsigned long long)i);
             xyl_set_string(w, &ev, tag_get_slot(t.probe, "label")->slot_off, &g_string_tag, label);

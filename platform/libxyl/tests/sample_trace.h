@@ -23,7 +23,7 @@
 
 struct tag;
 
-struct sample_spec {
+struct sample_shape {
     uint64_t events = 5;
     unsigned sched_every = 2;
     bool labels = true;
@@ -56,6 +56,6 @@ struct sample_tags {
 
 // Writes the file; false when it cannot be created. Boots the writer's
 // process-wide tag directory, so it can be called once per process.
-bool write_sample_trace(const char *path, const sample_spec &spec, sample_tags *tags = nullptr);
+bool write_sample_trace(const char *path, const sample_shape &shape, sample_tags *tags = nullptr);
 
 #endif

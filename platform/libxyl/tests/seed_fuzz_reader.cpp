@@ -14,7 +14,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: seed_fuzz_reader folder\n");
         return 2;
     }
-    struct { const char *name; sample_spec spec; } seeds[] = {
+    struct { const char *name; sample_shape shape; } seeds[] = {
         {"seed-small.xyl", {2, 1, true}},
         {"seed-default.xyl", {5, 2, true}},
         {"seed-blocks.xyl", {40, 3, true}},
@@ -25,7 +25,7 @@ int main(int argc, char **argv)
         std::string path = std::string(argv[1]) + "/" + s.name;
         pid_t pid = fork();
         if (pid == 0)
-            _exit(write_sample_trace(path.c_str(), s.spec) ? 0 : 1);
+            _exit(write_sample_trace(path.c_str(), s.shape) ? 0 : 1);
         int st = 0;
         if (pid < 0 || waitpid(pid, &st, 0) != pid || !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
             fprintf(stderr, "seed_fuzz_reader: cannot write %s\n", path.c_str());
