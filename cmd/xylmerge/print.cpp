@@ -31,8 +31,9 @@
 #include "main.h"
 #include "scan.h"
 
-// Events written between two commits of the writer.
-constexpr int EVENTS_PER_COMMIT = 256;
+// Events written between two commits of the writer: their blocks (about
+// 300 of 512 bytes for a run of small events) go out in one write.
+constexpr int EVENTS_PER_COMMIT = 4096;
 
 // Tags made for the merged file.
 static tag_t *s_time_delta_tag;
@@ -56,18 +57,30 @@ struct sched_extra {
     int32_t lwpid;
     int32_t cpu;
     // The input schedule record of the thread's previous event and its cpu:
-    // consecutive events mostly share one, which then need not be read.
-    xyl_handle_t input_sched;
+    // consecutive events mostly share one, which then need not be read. It
+    // is known by the upper half of the event record's handle (reader and
+    // type) and the file offset its tag word leads to.
+    uint32_t input_hi;
+    uint32_t input_target;
     int32_t input_cpu;
 };
 static std::vector<sched_extra> s_sched_extra;  // by thread index
 
 // For events of one input probe type written with one output tag: the input
-// slot index of each tag slot from the third on (-1: the input lacks it).
+// slot index of each tag slot from the third on (-1: the input lacks it),
+// and where a slot's value can be copied as raw bytes: a scalar whose input
+// and output kinds take the same width and give the same bits, which the
+// reader's getter and the writer's setter would pass through unchanged
+// (both files are big-endian).
 struct slot_map {
     xyl_handle_t input_type;
     const tag_t *out_tag;
     std::vector<int> input_index;
+    std::vector<int> raw_off;      // offset in the input record, -1: not raw
+    std::vector<uint8_t> raw_width;
+    // The upper half of a record handle of the map's reader and type: raw
+    // copies are only made from records whose handle has it.
+    uint32_t record_hi;
 };
 struct slot_map_key {
     xyl_handle_t input_type;
@@ -99,6 +112,39 @@ static int s_out_fd = -1;
 static int64_t s_base_time;
 static int64_t s_last_time;
 
+// The dump buffer: lines are formatted here and sent to standard output in
+// large writes; whatever is printed through stdio in between first sends
+// what the buffer holds.
+static char s_dump_buf[1 << 16];
+static size_t s_dump_len;
+
+// What the dump shows of a thread's input schedule record, known by the
+// upper half of the event record's handle and the file offset its tag word
+// leads to (as for the cpu of the merged file's schedule records).
+struct dump_sched {
+    uint32_t hi;
+    uint32_t target;
+    int32_t cpu;
+    bool kernel;
+    int32_t pad;
+};
+static std::vector<dump_sched> s_dump_sched;  // by thread index
+
+// For the events of one probe from records of one type: which data fields
+// are plain scalars read from the record as they are (kind, 0 when not,
+// and offset in the record), so that they are formatted without the
+// reader's getters.
+struct dump_plan {
+    std::vector<uint8_t> kind;
+    std::vector<int> off;
+};
+static std::unordered_map<uint64_t, dump_plan> s_dump_plans;
+static uint64_t s_last_plan_key;
+// The plan last used for each probe, by probe index.
+static std::vector<std::pair<uint64_t, const dump_plan *>> s_plan_by_probe;
+static const dump_plan *s_last_plan;
+static bool s_in_events;  // print_events sends the buffer at its end
+
 static void s_discard_output();
 static void s_writer_failed(const char *message);
 static void s_open_output();
@@ -124,6 +170,13 @@ static char *s_put_int(char *p, int width, int64_t v);
 static char *s_put_uint(char *p, int width, uint64_t v);
 static char *s_put_hex_left(char *p, int width, uint32_t v);
 static char *s_put_str(char *p, const char *s);
+static char *s_put_hex64(char *p, uint64_t v);
+static void s_dump_flush();
+static char *s_dump_room(char *p, size_t need);
+static char *s_dump_bytes(char *p, const char *bytes, size_t n);
+static const dump_sched &s_dump_sched_of(const event_rec *event);
+static const dump_plan *s_dump_plan_for(const event_rec *event);
+static char *s_put_raw_scalar(char *p, const uint8_t *v, int kind);
 
 static const value_printer s_stdout_printer = {stdout, s_print_fail};
 
@@ -181,7 +234,7 @@ void generate_output_file()
         printf("Writing %d events to output file...\n", n);
         fflush(stdout);
     }
-    s_sched_extra.assign((size_t)get_table_size(TABLE_THREADS), sched_extra{0, 0, 0, 0});
+    s_sched_extra.assign((size_t)get_table_size(TABLE_THREADS), sched_extra{0, 0, 0, 0, 0});
     s_map_by_probe.assign((size_t)get_table_size(TABLE_PROBES), -1);
     for (int i = 0; i < n; i++)
         gen_event(get_event_by_index(i), writer);
@@ -313,6 +366,9 @@ void gen_event(event_rec *event, xylw_t *writer)
     s_set_integer(writer, &rec, &t->slots[1], delta);
 
     const slot_map &map = s_slot_map_for(event, t);
+    const uint8_t *raw = nullptr;
+    if ((uint32_t)(event->record >> 32) == map.record_hi)
+        raw = static_cast<const uint8_t *>(xyl_get_raw(event->record));
     for (size_t i = 2; i < t->slots.size(); i++) {
         const tag_slot &slot = t->slots[i];
         if (event->filtered && i - 2 < p->slots.size()) {
@@ -330,11 +386,15 @@ void gen_event(event_rec *event, xylw_t *writer)
                 continue;
             }
         }
+        if (raw && map.raw_off[i - 2] >= 0) {
+            memcpy(rec.r_ptr + slot.slot_off, raw + map.raw_off[i - 2], map.raw_width[i - 2]);
+            continue;
+        }
         s_copy_slot(writer, &rec, slot, event, map.input_index[i - 2]);
     }
     // Committing after a run of events rather than after each lets the
-    // writer send the finished blocks out together; the few blocks of a run
-    // are all that stays in memory.
+    // writer send the finished blocks out together in one write; the blocks
+    // of a run are all that stays in memory.
     static int uncommitted = 0;
     if (++uncommitted == EVENTS_PER_COMMIT) {
         xylw_commit(writer);
@@ -478,23 +538,32 @@ void print_events()
         return;
     s_base_time = get_event_by_index(0)->time;
     s_last_time = 0;
+    // Handles of an earlier run's readers may come back for other files.
+    s_dump_sched.assign((size_t)get_table_size(TABLE_THREADS), dump_sched{0, 0, 0, false, 0});
+    s_dump_plans.clear();
+    s_last_plan = nullptr;
+    s_plan_by_probe.clear();
     flockfile(stdout);
+    s_in_events = true;
     for (int i = 0; i < n; i++)
         print_event(get_event_by_index(i));
+    s_in_events = false;
+    s_dump_flush();
     funlockfile(stdout);
 }
 
 void print_event(const event_rec *event)
 {
-    // The fixed columns are formatted here rather than by printf: the dump of
-    // a large job has one line per event.
-    char line[1024];
-    char *p = line;
+    // The line is formatted into the dump buffer rather than by printf: the
+    // dump of a large job has one line per event. Values that are no plain
+    // scalar go through the value printers on standard output, after what
+    // the buffer holds.
+    char *p = s_dump_room(nullptr, 2048);
+    char *line = p;
     int64_t elapsed = event->time - s_base_time;
     int64_t delta = elapsed - s_last_time;
     const thread_rec *t = event->thread;
-    xyl_handle_t sched = xyl_get_tag_arg(event->record);
-    bool kernel_sched = s_is_kernel_sched(sched);
+    const dump_sched &ds = s_dump_sched_of(event);
 
     p = s_put_int(p, 8, event->index);
     *p++ = ' ';
@@ -506,14 +575,14 @@ void print_event(const event_rec *event)
     *p++ = ' ';
     p = s_put_uint(p, 5, (uint32_t)event->lwpid);
     *p++ = ' ';
-    if (kernel_sched) {
+    if (ds.kernel) {
         *p++ = '0';
         *p++ = 'x';
         p = s_put_hex_left(p, 8, (uint32_t)t->ktid);
         *p++ = ' ';
         p = s_put_int(p, 4, event->vid);
         *p++ = ' ';
-        p = s_put_int(p, 3, xyl_get_int32(xyl_get_slot_named(sched, "cpuid")));
+        p = s_put_int(p, 3, ds.cpu);
     } else {
         p = s_put_uint(p, 10, (uint32_t)t->tid);
         *p++ = ' ';
@@ -522,8 +591,9 @@ void print_event(const event_rec *event)
     }
     *p++ = ' ';
     if (event->probe->name) {
+        // The name is cut to what a line of 1024 bytes leaves for it.
         const std::string &name = *event->probe->name;
-        size_t room = sizeof line - (size_t)(p - line) - 32;
+        size_t room = 1024 - (size_t)(p - line) - 32;
         size_t n = name.size() < room ? name.size() : room;
         memcpy(p, name.data(), n);
         p += n;
@@ -533,46 +603,73 @@ void print_event(const event_rec *event)
         memset(p, ' ', 25);
         p += 25;
     }
-    fwrite_unlocked(line, 1, (size_t)(p - line), stdout);
 
     const std::vector<std::string> &labels = s_slot_labels(event->probe);
+    const dump_plan *plan = s_dump_plan_for(event);
+    const uint8_t *raw = plan ? static_cast<const uint8_t *>(xyl_get_raw(event->record)) : nullptr;
     for (size_t i = 0; i < event->probe->slots.size(); i++) {
-        fwrite_unlocked(labels[i].data(), 1, labels[i].size(), stdout);
+        p = s_dump_bytes(p, labels[i].data(), labels[i].size());
+        if (raw && plan->kind[i]) {
+            p = s_dump_room(p, 32);
+            p = s_put_raw_scalar(p, raw + plan->off[i], plan->kind[i]);
+            continue;
+        }
+        s_dump_len = (size_t)(p - s_dump_buf);
+        s_dump_flush();
         print_target(s_stdout_printer, s_input_slot(event, event->probe->slots[i]));
+        p = s_dump_buf;
     }
     if (event->filtered) {
-        if (event->field1)
-            printf(" field1: %s", event->field1);
-        if (event->field2)
-            printf(" field2: %s", event->field2);
+        if (event->field1) {
+            p = s_dump_bytes(p, " field1: ", 9);
+            p = s_dump_bytes(p, event->field1, strlen(event->field1));
+        }
+        if (event->field2) {
+            p = s_dump_bytes(p, " field2: ", 9);
+            p = s_dump_bytes(p, event->field2, strlen(event->field2));
+        }
         if (event->stack_symbols) {
-            printf(" stack_symbols: ");
+            p = s_dump_bytes(p, " stack_symbols: ", 16);
             for (int i = 0; event->stack_symbols[i]; i++) {
                 const pc_entry *pc = event->stack_symbols[i];
                 if (i > 0)
-                    putc_unlocked(',', stdout);
-                printf("%s", pc->symbol ? pc->symbol->name.c_str() : "");
-                printf("+0x%lx", (unsigned long)pc->offset);
+                    p = s_dump_bytes(p, ",", 1);
+                const char *sym = pc->symbol ? pc->symbol->name.c_str() : "";
+                p = s_dump_bytes(p, sym, strlen(sym));
+                p = s_dump_room(p, 24);
+                p = s_put_str(p, "+0x");
+                p = s_put_hex64(p, (uint64_t)(unsigned long)pc->offset);
             }
         }
-        fputs_unlocked(" <FILTERED>", stdout);
+        p = s_dump_bytes(p, " <FILTERED>", 11);
     }
+    p = s_dump_room(p, 48);
     if (event->other_ktid != 0)
-        fputs_unlocked(" <SYNTHETIC EVENT>", stdout);
+        p = s_put_str(p, " <SYNTHETIC EVENT>");
     if (event->vid != t->vid)
-        fputs_unlocked(" <MERGED EVENT>", stdout);
-    putc_unlocked('\n', stdout);
+        p = s_put_str(p, " <MERGED EVENT>");
+    *p++ = '\n';
+    s_dump_len = (size_t)(p - s_dump_buf);
     s_last_time = elapsed;
+    if (!s_in_events)
+        s_dump_flush();
 }
 
 int print_format_ms(char *buf, int width, int64_t ns)
 {
     // ns / 1e6 has exactly six decimals, so the integer digits of ns with a
-    // point before the last six are what printf shows for it.
-    char digits[32];
+    // point before the last six are what printf shows for it. The text is
+    // written in place from its last character back.
     uint64_t u = ns < 0 ? (uint64_t)0 - (uint64_t)ns : (uint64_t)ns;
     uint64_t whole = u / 1000000, frac = u % 1000000;
-    char *d = digits + sizeof digits;
+    int len = 8 + (ns < 0);  // a digit, the point, six decimals, the sign
+    for (uint64_t t = whole; t >= 10; t /= 10)
+        len++;
+    int pad = width > len ? width - len : 0;
+    for (int i = 0; i < pad; i++)
+        buf[i] = ' ';
+    char *d = buf + pad + len;
+    *d = '\0';
     for (int i = 0; i < 6; i++) {
         *--d = (char)('0' + frac % 10);
         frac /= 10;
@@ -584,11 +681,6 @@ int print_format_ms(char *buf, int width, int64_t ns)
     } while (whole);
     if (ns < 0)
         *--d = '-';
-    int len = (int)(digits + sizeof digits - d);
-    int pad = width > len ? width - len : 0;
-    memset(buf, ' ', (size_t)pad);
-    memcpy(buf + pad, d, (size_t)len);
-    buf[pad + len] = '\0';
     return pad + len;
 }
 
@@ -933,12 +1025,26 @@ static void s_set_integer(xylw_t *writer, xylw_rec_t *rec, const tag_slot *slot,
 static int32_t s_input_cpu(const event_rec *event)
 {
     sched_extra &extra = s_extra_of(event->thread);
-    xyl_handle_t sched = xyl_get_tag_arg(event->record);
-    if (sched != extra.input_sched || !sched) {
-        extra.input_sched = sched;
-        extra.input_cpu = s_read_cpu(sched);
+    // The tag word of an event record holds the 16-bit offset of its
+    // schedule record: the same offset from the same reader is the same
+    // schedule record, whose cpu is then known.
+    const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(event->record));
+    uint32_t hi = (uint32_t)(event->record >> 32);
+    if (raw) {
+        uint32_t w = (uint32_t)raw[0] << 24 | (uint32_t)raw[1] << 16 | (uint32_t)raw[2] << 8 | raw[3];
+        int64_t target = (int64_t)(uint32_t)event->record + (int16_t)(uint16_t)(w & 0xfffc);
+        if ((w & 1) && target > 0 && target <= (int64_t)UINT32_MAX) {
+            if (extra.input_hi == hi && extra.input_target == (uint32_t)target)
+                return extra.input_cpu;
+            extra.input_hi = hi;
+            extra.input_target = (uint32_t)target;
+            extra.input_cpu = s_read_cpu(xyl_get_tag_arg(event->record));
+            return extra.input_cpu;
+        }
     }
-    return extra.input_cpu;
+    extra.input_hi = 0;
+    extra.input_target = 0;
+    return s_read_cpu(xyl_get_tag_arg(event->record));
 }
 
 // The slot "cpuid" of an input schedule record, 0 when its type has none.
@@ -985,9 +1091,21 @@ static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_t
     slot_map m;
     m.input_type = type;
     m.out_tag = out_tag;
+    m.record_hi = (uint32_t)(event->record >> 32);
+    bool fixed = xyl_get_kind(event->record) == XYL_KIND_STRUCT && xyl_get_raw(event->record);
     for (size_t i = 2; i < out_tag->slots.size(); i++) {
-        const char *name = out_tag->slots[i].name;
-        m.input_index.push_back(name ? xyl_get_slot_index(event->record, name) : -1);
+        const tag_slot &slot = out_tag->slots[i];
+        int index = slot.name ? xyl_get_slot_index(event->record, slot.name) : -1;
+        m.input_index.push_back(index);
+        int off = index >= 0 ? xyl_get_slot_offset(event->record, index) : -1;
+        int width = 0;
+        if (fixed && off >= 0) {
+            width = tag_raw_width(xyl_get_slot_indexed(event->record, index), slot.slot_tag);
+        }
+        if (width == 0 || slot.slot_off + (uint32_t)width > out_tag->tag_size)
+            off = -1;
+        m.raw_off.push_back(width ? off : -1);
+        m.raw_width.push_back((uint8_t)width);
     }
     s_slot_maps.push_back(std::move(m));
     last = s_slot_maps.size() - 1;
@@ -1065,33 +1183,36 @@ static void s_print_fail(const char *reason)
     fail(0, "%s", gettext(reason));
 }
 
+// The digits are written in place from the last one back: the dump prints
+// several numbers a line.
 static char *s_put_uint(char *p, int width, uint64_t v)
 {
-    char digits[24];
-    char *d = digits + sizeof digits;
+    int len = 1;
+    for (uint64_t t = v; t >= 10; t /= 10)
+        len++;
+    for (int i = len; i < width; i++)
+        *p++ = ' ';
+    char *end = p + len;
+    char *d = end;
     do {
         *--d = (char)('0' + v % 10);
         v /= 10;
     } while (v);
-    int len = (int)(digits + sizeof digits - d);
-    for (int i = len; i < width; i++)
-        *p++ = ' ';
-    memcpy(p, d, (size_t)len);
-    return p + len;
+    return end;
 }
 
 static char *s_put_int(char *p, int width, int64_t v)
 {
     if (v >= 0)
         return s_put_uint(p, width, (uint64_t)v);
-    char digits[24];
-    char *d = s_put_uint(digits, 0, (uint64_t)0 - (uint64_t)v);
-    int len = (int)(d - digits) + 1;
+    uint64_t u = (uint64_t)0 - (uint64_t)v;
+    int len = 2;
+    for (uint64_t t = u; t >= 10; t /= 10)
+        len++;
     for (int i = len; i < width; i++)
         *p++ = ' ';
     *p++ = '-';
-    memcpy(p, digits, (size_t)(len - 1));
-    return p + len - 1;
+    return s_put_uint(p, 0, u);
 }
 
 static char *s_put_hex_left(char *p, int width, uint32_t v)
@@ -1114,4 +1235,157 @@ static char *s_put_str(char *p, const char *s)
     size_t n = strlen(s);
     memcpy(p, s, n);
     return p + n;
+}
+
+static char *s_put_hex64(char *p, uint64_t v)
+{
+    char digits[16];
+    int len = 0;
+    do {
+        digits[len++] = "0123456789abcdef"[v & 15];
+        v >>= 4;
+    } while (v);
+    for (int i = len - 1; i >= 0; i--)
+        *p++ = digits[i];
+    return p;
+}
+
+static void s_dump_flush()
+{
+    if (s_dump_len) {
+        fwrite_unlocked(s_dump_buf, 1, s_dump_len, stdout);
+        s_dump_len = 0;
+    }
+}
+
+// Where to go on formatting with need more bytes: p (null: the end of what
+// the buffer holds), or the start of the buffer once it was sent.
+static char *s_dump_room(char *p, size_t need)
+{
+    if (p)
+        s_dump_len = (size_t)(p - s_dump_buf);
+    if (s_dump_len + need > sizeof s_dump_buf)
+        s_dump_flush();
+    return s_dump_buf + s_dump_len;
+}
+
+// Appends n bytes of any length.
+static char *s_dump_bytes(char *p, const char *bytes, size_t n)
+{
+    if ((size_t)(p - s_dump_buf) + n <= sizeof s_dump_buf) {
+        memcpy(p, bytes, n);
+        return p + n;
+    }
+    s_dump_len = (size_t)(p - s_dump_buf);
+    s_dump_flush();
+    fwrite_unlocked(bytes, 1, n, stdout);
+    return s_dump_buf;
+}
+
+static const dump_sched &s_dump_sched_of(const event_rec *event)
+{
+    size_t i = (size_t)(event->thread - get_thread_by_index(0));
+    if (i >= s_dump_sched.size())
+        s_dump_sched.resize((size_t)get_table_size(TABLE_THREADS) > i ? (size_t)get_table_size(TABLE_THREADS) : i + 1,
+                            dump_sched{0, 0, 0, false, 0});
+    dump_sched &ds = s_dump_sched[i];
+    const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(event->record));
+    uint32_t hi = (uint32_t)(event->record >> 32);
+    if (raw) {
+        uint32_t w = (uint32_t)raw[0] << 24 | (uint32_t)raw[1] << 16 | (uint32_t)raw[2] << 8 | raw[3];
+        int64_t target = (int64_t)(uint32_t)event->record + (int16_t)(uint16_t)(w & 0xfffc);
+        if ((w & 1) && target > 0 && target <= (int64_t)UINT32_MAX) {
+            if (ds.hi == hi && ds.target == (uint32_t)target)
+                return ds;
+            ds.hi = hi;
+            ds.target = (uint32_t)target;
+        } else {
+            ds.hi = 0;
+        }
+    } else {
+        ds.hi = 0;
+    }
+    xyl_handle_t sched = xyl_get_tag_arg(event->record);
+    ds.kernel = s_is_kernel_sched(sched);
+    ds.cpu = ds.kernel ? s_read_cpu(sched) : 0;
+    return ds;
+}
+
+// The plan of the event's probe for its record's type, made on first use.
+static const dump_plan *s_dump_plan_for(const event_rec *event)
+{
+    const probe_rec *probe = event->probe;
+    uint64_t key = (uint64_t)(uint32_t)probe->index << 32 | (uint32_t)(event->record >> 32);
+    if (s_last_plan && key == s_last_plan_key)
+        return s_last_plan;
+    size_t pi = (size_t)probe->index;
+    if (pi < s_plan_by_probe.size() && s_plan_by_probe[pi].first == key && s_plan_by_probe[pi].second)
+        return s_plan_by_probe[pi].second;
+    auto it = s_dump_plans.find(key);
+    if (it == s_dump_plans.end()) {
+        dump_plan plan;
+        bool fixed = xyl_get_kind(event->record) == XYL_KIND_STRUCT && xyl_get_raw(event->record);
+        for (const slot_rec &field : probe->slots) {
+            xyl_handle_t value = fixed ? s_input_slot(event, field) : 0;
+            int kind = xyl_is_scalar(value) ? xyl_get_kind(value) : 0;
+            int off = -1;
+            if (kind >= XYL_KIND_CHAR && kind <= XYL_KIND_UINT64 && tag_scalar_width(value)) {
+                const uint8_t *at = static_cast<const uint8_t *>(xyl_get_raw(value));
+                const uint8_t *rec = static_cast<const uint8_t *>(xyl_get_raw(event->record));
+                off = (int)(at - rec);
+                if (kind == XYL_KIND_UINT32 && s_is_opaque(xyl_get_type(value)))
+                    kind = XYL_KIND_UINT32 + 100;  // shown in hexadecimal
+            }
+            if (off < 0 || off > 496)
+                kind = 0;
+            plan.kind.push_back((uint8_t)kind);
+            plan.off.push_back(off);
+        }
+        it = s_dump_plans.emplace(key, std::move(plan)).first;
+    }
+    s_last_plan_key = key;
+    s_last_plan = &it->second;
+    if (pi >= s_plan_by_probe.size())
+        s_plan_by_probe.resize(pi + 1, {0, nullptr});
+    s_plan_by_probe[pi] = {key, s_last_plan};
+    return s_last_plan;
+}
+
+// A scalar of the kind (as print_scalar shows it) from its big-endian bytes.
+static char *s_put_raw_scalar(char *p, const uint8_t *v, int kind)
+{
+    uint32_t u16 = (uint32_t)v[0] << 8 | v[1];
+    switch (kind) {
+    case XYL_KIND_CHAR:
+        *p++ = (char)v[0];
+        return p;
+    case XYL_KIND_INT8:
+        return s_put_int(p, 0, (int8_t)v[0]);
+    case XYL_KIND_UINT8:
+        return s_put_int(p, 0, v[0]);
+    case XYL_KIND_INT16:
+        return s_put_int(p, 0, (int16_t)(uint16_t)u16);
+    case XYL_KIND_UINT16:
+        return s_put_int(p, 0, u16);
+    default:
+        break;
+    }
+    uint32_t u32 = u16 << 16 | (uint32_t)v[2] << 8 | v[3];
+    switch (kind) {
+    case XYL_KIND_INT32:
+        return s_put_int(p, 0, (int32_t)u32);
+    case XYL_KIND_UINT32:
+        return s_put_int(p, 0, u32);
+    case XYL_KIND_UINT32 + 100:
+        *p++ = '0';
+        *p++ = 'x';
+        return s_put_hex_left(p, 0, u32);
+    default:
+        break;
+    }
+    uint64_t u64 = (uint64_t)u32 << 32 | (uint32_t)v[4] << 24 | (uint32_t)v[5] << 16 |
+                   (uint32_t)v[6] << 8 | v[7];
+    if (kind == XYL_KIND_INT64)
+        return s_put_int(p, 0, (int64_t)u64);
+    return s_put_uint(p, 0, u64);
 }

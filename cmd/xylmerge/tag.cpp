@@ -974,10 +974,20 @@ void drop_from_directory(uint32_t start)
 
 }  // namespace
 
+// The last few answers of tag_scalar_width, by input type; forgotten by
+// tagdir_reset, as the handles of ended readers may come back for others.
+struct width_memo {
+    xyl_handle_t type[4];
+    bool fits[4];
+    unsigned next;
+};
+static width_memo s_width_memo;
+
 void tagdir_reset()
 {
     if (!tagdir)
         return;
+    s_width_memo = width_memo{};
     drop_from_directory(N_BUILTINS);
     for (tag_t *t : s_builtins)
         t->rec_off = 0;
@@ -1004,6 +1014,78 @@ tag_t *tag_find_or_copy(xyl_handle_t type)
 }
 
 // ---- Values ----------------------------------------------------------------
+
+namespace {
+
+// The natural width of a scalar kind; 0 for any other kind.
+int kind_width(int kind)
+{
+    switch (kind) {
+    case KIND_CHAR:
+    case KIND_INT8:
+    case KIND_UINT8:
+        return 1;
+    case KIND_INT16:
+    case KIND_UINT16:
+        return 2;
+    case KIND_INT32:
+    case KIND_UINT32:
+    case KIND_FLOAT32:
+        return 4;
+    case KIND_INT64:
+    case KIND_UINT64:
+    case KIND_FLOAT64:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+int tag_raw_width(xyl_handle_t value, tag_t *slot_tag)
+{
+    int out_kind = IS_REALIZED(slot_tag) ? slot_tag->kind : get_kind(slot_tag);
+    if (!xyl_is_scalar(value))
+        return 0;
+    int in_kind = xyl_get_kind(value);
+    int width = kind_width(in_kind);
+    if (width == 0 || kind_width(out_kind) != width)
+        return 0;
+    bool in_float = in_kind == KIND_FLOAT32 || in_kind == KIND_FLOAT64;
+    bool out_float = out_kind == KIND_FLOAT32 || out_kind == KIND_FLOAT64;
+    if (in_float != out_float || (in_float && in_kind != out_kind))
+        return 0;
+    return tag_scalar_width(value);
+}
+
+int tag_scalar_width(xyl_handle_t value)
+{
+    if (!xyl_is_scalar(value))
+        return 0;
+    int width = kind_width(xyl_get_kind(value));
+    if (width == 0)
+        return 0;
+    // The width of the input type, found once per type: the last few
+    // answers are kept.
+    width_memo &m = s_width_memo;
+    xyl_handle_t type = xyl_get_type(value);
+    for (int i = 0; i < 4; i++)
+        if (type && m.type[i] == type)
+            return m.fits[i] ? width : 0;
+    xyl_handle_t root = type;
+    for (int steps = 0; root && xyl_type_get_base(root) && steps < 64; steps++)
+        root = xyl_type_get_base(root);
+    bool fits = false;
+    if (root && !xyl_type_get_base(root)) {
+        xyl_handle_t size = xyl_get_slot_named(root, "xyl_type_size");
+        fits = xyl_is_scalar(size) && xyl_get_int32(size) == width;
+    }
+    m.type[m.next & 3] = type;
+    m.fits[m.next & 3] = fits;
+    m.next++;
+    return fits ? width : 0;
+}
 
 uint32_t xyl_alloc_array(xylw_t *xylw, tag_t *array_tag, uint32_t sz, xylw_rec_t *rec)
 {
@@ -1181,6 +1263,16 @@ bool xyl_put_array(xylw_t *xylw, tag_t *array_tag, xyl_handle_t value, xylw_rec_
     uint32_t off = xyl_alloc_array(xylw, tag, uint32_t(n * w), &rec);
     if (out)
         *out = rec;
+    // Scalar elements that the copy would pass through unchanged are laid
+    // out in the input as in the output: one copy of the payload.
+    if (n > 0) {
+        xyl_handle_t first = xyl_get_element(value, 0);
+        const void *raw = xyl_get_raw(first);
+        if (raw && uint64_t(tag_raw_width(first, elt)) == w) {
+            memcpy(rec.r_ptr + off, raw, size_t(n * w));
+            return true;
+        }
+    }
     for (uint64_t i = 0; i < n; ++i) {
         if (!xyl_set_datum(xylw, &rec, off + uint32_t(i * w), elt,
                            xyl_get_element(value, int(i))))

@@ -224,5 +224,15 @@ bool xyl_set_array(xylw_t *xylw, xylw_rec_t *rec, uint32_t soff, tag_t *array_ta
 // reader's getter yields for it (0).
 bool xyl_set_datum(xylw_t *xylw, xylw_rec_t *rec, uint32_t soff, tag_t *slot_tag,
                    xyl_handle_t value);
+// The bytes that copying the input scalar value into a slot of slot_tag
+// takes unchanged (both files are big-endian), or 0 when the copy converts
+// or the value is not a scalar: the input's width (its root type's
+// xyl_type_size) must be its kind's, the slot's kind of that width too, and
+// an integer never meets a float.
+int tag_raw_width(xyl_handle_t value, tag_t *slot_tag);
+// The natural width of the input scalar value's kind when its root type's
+// xyl_type_size is that width (the value's bytes are then read as they are
+// by the reader's getters), else 0.
+int tag_scalar_width(xyl_handle_t value);
 
 #endif

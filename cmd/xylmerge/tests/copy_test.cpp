@@ -543,6 +543,40 @@ TEST(CopyScalars, SetScalarStoresTheWidthOfTheSlotKind)
     EXPECT_EQ(field(slot_line(out, r.r_off, "e"), "value"), "ref:0x00000000");
 }
 
+// Which input slots a copy may take as raw bytes: the same width and bits
+// after the getter and the setter, never across integer and float, never a
+// reference; the raw bytes then equal what xyl_set_datum stores.
+TEST(CopyScalars, RawCopyOnlyWhereTheCopyKeepsTheBits)
+{
+    scratch s;
+    std::string a = s.path("a.xyl");
+    in_child([&] { write_input_a(a); });
+    mapped ma(a);
+    ASSERT_TRUE(ma.reader);
+    std::vector<xyl_handle_t> evs = ma.records({"ev"});
+    ASSERT_FALSE(evs.empty());
+    xyl_handle_t ev = evs[0];
+    tag_boot();
+    const struct {
+        const char *slot;
+        tag_t *out;
+        int width;
+    } cases[] = {
+        {"c", &g_char_tag, 1},       {"i8", &g_uint8_tag, 1},    {"u16", &g_int16_tag, 2},
+        {"i32", &g_uint32_tag, 4},   {"u64", &g_int64_tag, 8},   {"f32", &g_float32_tag, 4},
+        {"f64", &g_float64_tag, 8},  {"i16", &g_int32_tag, 0},   {"i32", &g_int64_tag, 0},
+        {"f32", &g_int32_tag, 0},    {"i32", &g_float32_tag, 0}, {"f64", &g_int64_tag, 0},
+        {"s", &g_string_tag, 0},     {"u32", &g_string_tag, 0},
+    };
+    for (const auto &c : cases) {
+        xyl_handle_t v = xyl_get_slot_named(ev, c.slot);
+        ASSERT_NE(v, 0u) << c.slot;
+        EXPECT_EQ(tag_raw_width(v, c.out), c.width) << c.slot << " into " << c.out->name;
+    }
+    EXPECT_EQ(tag_scalar_width(xyl_get_slot_named(ev, "i16")), 2);
+    EXPECT_EQ(tag_scalar_width(xyl_get_slot_named(ev, "s")), 0);
+}
+
 namespace {
 
 // Input types the output format cannot hold, each in a holder struct so that
