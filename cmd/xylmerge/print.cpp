@@ -155,6 +155,7 @@ static tag_t *s_sched_copy(xyl_handle_t type);
 static sched_layout s_layout_of(tag_t *tag);
 static void s_set_integer(xylw_t *writer, xylw_rec_t *rec, const tag_slot *slot, int64_t v);
 static int32_t s_input_cpu(const event_rec *event);
+static bool s_input_sched_key(const event_rec *event, uint32_t &hi, uint32_t &target);
 static int32_t s_read_cpu(xyl_handle_t sched);
 static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_tag);
 static void s_copy_slot(xylw_t *writer, xylw_rec_t *rec, const tag_slot &slot,
@@ -1025,26 +1026,38 @@ static void s_set_integer(xylw_t *writer, xylw_rec_t *rec, const tag_slot *slot,
 static int32_t s_input_cpu(const event_rec *event)
 {
     sched_extra &extra = s_extra_of(event->thread);
-    // The tag word of an event record holds the 16-bit offset of its
-    // schedule record: the same offset from the same reader is the same
-    // schedule record, whose cpu is then known.
-    const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(event->record));
-    uint32_t hi = (uint32_t)(event->record >> 32);
-    if (raw) {
-        uint32_t w = (uint32_t)raw[0] << 24 | (uint32_t)raw[1] << 16 | (uint32_t)raw[2] << 8 | raw[3];
-        int64_t target = (int64_t)(uint32_t)event->record + (int16_t)(uint16_t)(w & 0xfffc);
-        if ((w & 1) && target > 0 && target <= (int64_t)UINT32_MAX) {
-            if (extra.input_hi == hi && extra.input_target == (uint32_t)target)
-                return extra.input_cpu;
-            extra.input_hi = hi;
-            extra.input_target = (uint32_t)target;
-            extra.input_cpu = s_read_cpu(xyl_get_tag_arg(event->record));
+    uint32_t hi, target;
+    if (s_input_sched_key(event, hi, target)) {
+        if (extra.input_hi == hi && extra.input_target == target)
             return extra.input_cpu;
-        }
+        extra.input_hi = hi;
+        extra.input_target = target;
+        extra.input_cpu = s_read_cpu(xyl_get_tag_arg(event->record));
+        return extra.input_cpu;
     }
     extra.input_hi = 0;
     extra.input_target = 0;
     return s_read_cpu(xyl_get_tag_arg(event->record));
+}
+
+// Names the input schedule record of an event without asking the reader:
+// the tag word of an event record holds the 16-bit offset of its schedule
+// record, and the same offset in the same reader's file is the same
+// schedule record. hi is the upper word of the event's handle (its reader
+// and type), target the schedule record's file offset. false when the tag
+// word is not of that form.
+static bool s_input_sched_key(const event_rec *event, uint32_t &hi, uint32_t &target)
+{
+    const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(event->record));
+    if (!raw)
+        return false;
+    uint32_t w = (uint32_t)raw[0] << 24 | (uint32_t)raw[1] << 16 | (uint32_t)raw[2] << 8 | raw[3];
+    int64_t t = (int64_t)(uint32_t)event->record + (int16_t)(uint16_t)(w & 0xfffc);
+    if (!(w & 1) || t <= 0 || t > (int64_t)UINT32_MAX)
+        return false;
+    hi = (uint32_t)(event->record >> 32);
+    target = (uint32_t)t;
+    return true;
 }
 
 // The slot "cpuid" of an input schedule record, 0 when its type has none.
@@ -1289,19 +1302,12 @@ static const dump_sched &s_dump_sched_of(const event_rec *event)
         s_dump_sched.resize((size_t)get_table_size(TABLE_THREADS) > i ? (size_t)get_table_size(TABLE_THREADS) : i + 1,
                             dump_sched{0, 0, 0, false, 0});
     dump_sched &ds = s_dump_sched[i];
-    const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(event->record));
-    uint32_t hi = (uint32_t)(event->record >> 32);
-    if (raw) {
-        uint32_t w = (uint32_t)raw[0] << 24 | (uint32_t)raw[1] << 16 | (uint32_t)raw[2] << 8 | raw[3];
-        int64_t target = (int64_t)(uint32_t)event->record + (int16_t)(uint16_t)(w & 0xfffc);
-        if ((w & 1) && target > 0 && target <= (int64_t)UINT32_MAX) {
-            if (ds.hi == hi && ds.target == (uint32_t)target)
-                return ds;
-            ds.hi = hi;
-            ds.target = (uint32_t)target;
-        } else {
-            ds.hi = 0;
-        }
+    uint32_t hi, target;
+    if (s_input_sched_key(event, hi, target)) {
+        if (ds.hi == hi && ds.target == target)
+            return ds;
+        ds.hi = hi;
+        ds.target = target;
     } else {
         ds.hi = 0;
     }

@@ -17,6 +17,10 @@
  * is its slot's declared type (xyl_get_type gives, say, "xyl_opaque"); its
  * kind follows that type through its derived bases.
  *
+ * Layout callers may rely on: the upper 32 bits of a record's handle name
+ * its reader and its type (records of one type in one file share them), the
+ * lower 32 bits are its file offset.
+ *
  * Damaged input: xyl_reader_begin refuses a file whose header, block
  * headers, directory or tag records are damaged. A damaged record met later
  * reads as kind 0 (no type, no slots) and the walk goes on with the next
