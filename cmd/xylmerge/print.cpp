@@ -1228,17 +1228,12 @@ static char *s_put_int(char *p, int width, int64_t v)
     return s_put_uint(p, 0, u);
 }
 
+// Hex digits, then blanks up to width.
 static char *s_put_hex_left(char *p, int width, uint32_t v)
 {
-    char digits[8];
-    int len = 0;
-    do {
-        digits[len++] = "0123456789abcdef"[v & 15];
-        v >>= 4;
-    } while (v);
-    for (int i = len - 1; i >= 0; i--)
-        *p++ = digits[i];
-    for (int i = len; i < width; i++)
+    char *start = p;
+    p = s_put_hex64(p, v);
+    while (p - start < width)
         *p++ = ' ';
     return p;
 }
