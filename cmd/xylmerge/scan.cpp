@@ -49,6 +49,16 @@ std::string entry_host(const std::string &entry)
     return entry.substr(0, entry.find(':'));
 }
 
+bool entry_split(const std::string &entry, std::string &host, std::string &path)
+{
+    size_t colon = entry.find(':');
+    if (colon == std::string::npos)
+        return false;
+    host = entry.substr(0, colon);
+    path = entry.substr(colon + 1);
+    return true;
+}
+
 void load_tracefiles(int n, const std::vector<std::string> &list)
 {
     vardoverbose = getenv("VARDOVERBOSE") != nullptr;
@@ -1371,11 +1381,9 @@ int copy_tracefiles(int n, const std::vector<std::string> &list,
     int count = 0;
     for (int i = 0; i < n; i++) {
         const std::string &entry = list[(size_t)i];
-        size_t colon = entry.find(':');
-        if (colon == std::string::npos)
+        std::string host, path;
+        if (!entry_split(entry, host, path))
             fail(0, gettext("trace file %s is not of the form host:path"), entry.c_str());
-        std::string host = entry.substr(0, colon);
-        std::string path = entry.substr(colon + 1);
         if (is_local_host(host, local)) {
             local_paths.push_back(path);
             continue;
@@ -1432,15 +1440,13 @@ void delete_tracefiles(int n, const std::vector<std::string> &list)
 
     int count = 0;
     for (int i = 0; i < n; i++) {
-        const std::string &entry = list[(size_t)i];
-        size_t colon = entry.find(':');
-        if (colon == std::string::npos)
+        std::string host, source;
+        if (!entry_split(list[(size_t)i], host, source))
             break;
-        std::string host = entry.substr(0, colon);
         // The copy stage refused every remote host name that is not valid.
         if (is_local_host(host, local) || !is_valid_host_name(host))
             continue;
-        std::string path = quote_remote_path(entry.substr(colon + 1));
+        std::string path = quote_remote_path(source);
         s_set_command(table[count], {XYL_RSH, host.c_str(), "-n", "/bin/rm", "-f", path.c_str()});
         count++;
     }

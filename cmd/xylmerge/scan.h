@@ -27,6 +27,8 @@ void load_tracefiles(int n, const std::vector<std::string> &list);
 // The host part of a trace list entry: the text before its first colon
 // (the whole entry when it has none).
 std::string entry_host(const std::string &entry);
+// Splits a trace list entry at its first colon; false when it has none.
+bool entry_split(const std::string &entry, std::string &host, std::string &path);
 
 // ---------------------------------------------------------------------------
 // Loading and parsing per-process files
