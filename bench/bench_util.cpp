@@ -35,11 +35,10 @@ void load_job(const tracelist &list)
     add_synthetic_probes();
     if (!list.clockfile.empty())
         clock_open_file(list.clockfile.c_str());
-    for (size_t r = 0; r < list.entries.size(); r++) {
-        clock_set_rank((int)r);
-        table_set_host(entry_host(list.entries[r]).c_str());
-        load_one_tracefile(list.entries[r].substr(list.entries[r].find(':') + 1).c_str());
-    }
+    std::vector<std::string> paths;
+    for (const std::string &e : list.entries)
+        paths.push_back(e.substr(e.find(':') + 1));
+    load_tracefile_list((int)list.entries.size(), list.entries, paths);
 }
 
 }  // namespace bench

@@ -33,8 +33,7 @@ int32_t s_ranks = 0;              // P
 int64_t s_row_count = 0;          // complete rows
 int s_fd = -1;
 
-int64_t s_cursor = 0;      // row where the last lookup stopped
-int32_t s_cursor_rank = -1;  // the rank it served
+clock_cursor s_cursor;  // of the lookups without a cursor of their own
 
 uint32_t s_be32(const uint8_t *p);
 double s_be_double(const uint8_t *p);
@@ -110,16 +109,21 @@ int clock_get_rank()
 
 int64_t clock_get_adjustment(int64_t time, int32_t rank)
 {
+    return clock_get_adjustment(time, rank, s_cursor);
+}
+
+int64_t clock_get_adjustment(int64_t time, int32_t rank, clock_cursor &cursor)
+{
     if (!s_map || rank <= 0 || rank >= s_ranks || s_row_count == 0)
         return 0;
     double ts = (double)time * 1e-9;
-    if (rank != s_cursor_rank) {
-        s_cursor = 0;
-        s_cursor_rank = rank;
+    if (rank != cursor.rank) {
+        cursor.row = 0;
+        cursor.rank = rank;
     }
     double delta;
     for (;;) {
-        int64_t c = s_cursor;
+        int64_t c = cursor.row;
         double d = s_cell(c, rank + 1);
         if (s_cell(c, 0) + d >= ts) {
             delta = c == 0 ? d : s_cell(c - 1, rank + 1);
@@ -129,7 +133,7 @@ int64_t clock_get_adjustment(int64_t time, int32_t rank)
             delta = d;
             break;
         }
-        s_cursor = c + 1;
+        cursor.row = c + 1;
     }
     double ns = delta * 1e9;
     // A delta that is not a number or does not fit in 64 bits of
@@ -151,8 +155,7 @@ void clock_reset()
     s_ranks = 0;
     s_row_count = 0;
     s_fd = -1;
-    s_cursor = 0;
-    s_cursor_rank = -1;
+    s_cursor = clock_cursor{};
 }
 
 namespace {

@@ -16,6 +16,14 @@ void clock_set_rank(int rank);  // a negative rank is ignored
 int clock_get_rank();
 // The correction in ns to subtract from time (ns) of the given rank.
 int64_t clock_get_adjustment(int64_t time, int32_t rank);
+// Where lookups of one rank's times in order stopped: the lookup of the next
+// time goes on from there. One per file loaded, so that files are loaded on
+// several threads at once; the form above keeps one of its own.
+struct clock_cursor {
+    int64_t row = 0;
+    int32_t rank = -1;
+};
+int64_t clock_get_adjustment(int64_t time, int32_t rank, clock_cursor &cursor);
 // Unmaps and closes the clock file and resets the module (tests, fuzzing).
 void clock_reset();
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdarg>
@@ -165,9 +166,39 @@ void usage(const char *reason)
     exit(1);
 }
 
+static thread_local fail_hook_fn t_fail_hook = nullptr;
+
+void set_thread_fail_hook(fail_hook_fn hook)
+{
+    t_fail_hook = hook;
+}
+
 void fail(int errno_flag, const char *format, ...)
 {
     int saved = errno;
+    if (t_fail_hook) {
+        std::string message;
+        va_list ap, again;
+        va_start(ap, format);
+        va_copy(again, ap);
+        int len = vsnprintf(nullptr, 0, format, ap);
+        va_end(ap);
+        if (len > 0) {
+            message.resize((size_t)len + 1);
+            vsnprintf(message.data(), message.size(), format, again);
+            message.resize((size_t)len);
+        }
+        va_end(again);
+        if (errno_flag) {
+            const char *form = gettext(": %s");
+            const char *what = strerror(saved);
+            std::string tail(strlen(form) + strlen(what), '\0');
+            tail.resize((size_t)std::max(0, snprintf(tail.data(), tail.size() + 1, form, what)));
+            message += tail;
+        }
+        t_fail_hook(message);
+        abort();  // a hook must not return
+    }
     fflush(stdout);
     fprintf(stderr, gettext("%s: "), g_cmdname);
     va_list ap;

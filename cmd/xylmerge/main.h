@@ -45,6 +45,12 @@ std::vector<std::string> scanargs(int argc, char **argv, int *n);
 [[noreturn]] void usage(const char *reason);
 [[noreturn]] void fail(int errno_flag, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+// Where fail goes on the calling thread instead of ending the run: given
+// what fail would print after the command name, it must not return. A
+// thread that loads a file sets one, so that the run ends from the main
+// thread with the first failure in file order.
+typedef void (*fail_hook_fn)(const std::string &message);
+void set_thread_fail_hook(fail_hook_fn hook);
 
 // Appends the content of the file at path to data: 0, -1 when it cannot be
 // opened or read, -2 when only its close failed (data is then complete).

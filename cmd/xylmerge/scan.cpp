@@ -12,15 +12,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -76,14 +82,7 @@ void load_tracefiles(int n, const std::vector<std::string> &list)
     fflush(stdout);
 
     double start = s_now_ms();
-    for (int i = 0; i < n; i++) {
-        clock_set_rank(i);
-        table_set_host(entry_host(list[i]).c_str());
-        if ((size_t)i < local_paths.size()) {
-            load_one_tracefile(local_paths[i].c_str());
-            std::string().swap(local_paths[i]);
-        }
-    }
+    load_tracefile_list(n, list, local_paths);
     local_paths.clear();
     if (vardoverbose)
         printf("load time = %.0f\n", s_now_ms() - start);
@@ -108,6 +107,15 @@ void load_tracefiles(int n, const std::vector<std::string> &list)
 // many events: per schedule record its time base, ids and thread, per probe
 // type the positions of the slots the parse reads, so that the per-event
 // work is a few slot reads and hash lookups.
+//
+// The files of a run are loaded on several threads at once, one file per
+// thread at a time, each into its own part of the event table. What a
+// file's parse finds for the shared tables (probes, threads, thread-state
+// copies, input types) and what it has to say are kept with the file and
+// entered in file order once every file is parsed, so that the tables,
+// the messages and a failure are those of loading the files one after the
+// other. With VARDOVERBOSE, whose lines follow each event, the files are
+// loaded one after the other.
 
 int warnedaboutwrap = 0;
 int g_events_lost = 0;
@@ -128,7 +136,7 @@ struct sched_info {
     int64_t time_base;
     int32_t tid;    // the int32 slot "tid" (the kernel thread id of a kernel schedule)
     int32_t lwpid;
-    int32_t thread; // index of its thread in the thread table
+    int32_t thread; // index of its thread in the file's threads
 };
 
 // What the parse needs of one probe type, found once per type.
@@ -158,24 +166,77 @@ template <typename V> struct recent_cache {
         key[i] = h;
         value[i] = v;
     }
-    void clear()
+};
+
+// A thread of one file: its ids (the rank and host are the file's).
+struct file_thread_key {
+    int32_t tid, ktid, pid;
+    bool operator==(const file_thread_key &o) const
     {
-        for (xyl_handle_t &k : key)
-            k = 0;
+        return tid == o.tid && ktid == o.ktid && pid == o.pid;
+    }
+};
+struct file_thread_hash {
+    size_t operator()(const file_thread_key &k) const
+    {
+        uint64_t h = ((uint64_t)(uint32_t)k.tid << 32 | (uint32_t)k.ktid) * 0x9e3779b97f4a7c15ULL;
+        h ^= (uint64_t)(uint32_t)k.pid * 0xc2b2ae3d27d4eb4fULL;
+        return (size_t)(h ^ (h >> 29));
     }
 };
 
-const char *s_path = "";              // the file being parsed, for messages
-const uint8_t *s_map = nullptr;       // its mapping
-const uint8_t *s_map_end = nullptr;
-int64_t lasttime = 0;
-std::unordered_map<xyl_handle_t, sched_info> s_sched_cache;
-std::unordered_map<xyl_handle_t, event_type_info> s_type_cache;
-recent_cache<sched_info> s_recent_sched;
-recent_cache<event_type_info> s_recent_type;
-// The event being parsed and its schedule record's entry.
-xyl_handle_t s_parsed_event = 0;
-const sched_info *s_parsed_sched = nullptr;
+// One input file being loaded, with all that its parse keeps.
+struct file_load {
+    size_t index = 0;            // in the run's file order
+    std::string path;
+    int32_t rank = 0;
+    int32_t host = -1;
+    bool buffered = false;       // messages kept for file order, not printed
+
+    const uint8_t *map = nullptr, *map_end = nullptr;
+    xyl_reader_t reader = nullptr;
+    int64_t count = 0;           // its event records
+    bool parse = false;          // mapped, begun and counted: to be parsed
+    bool loaded = false;         // goes into g_loaded_tracefiles
+
+    std::vector<std::pair<FILE *, std::string>> said;  // messages, in order
+    bool failed = false;
+    std::string failure;         // what fail prints after the command name
+
+    event_rec *room = nullptr;   // its part of the event table, count entries
+    int64_t used = 0;
+    std::vector<event_rec> spill;      // events beyond the room
+    std::vector<event_rec> synthetic;  // thread-state copies
+    std::vector<probe_rec> probes;
+    std::vector<thread_rec> threads;   // first seen first; events note the position
+    std::unordered_map<file_thread_key, int32_t, file_thread_hash> thread_index;
+    std::vector<int32_t> thread_map;   // position in threads -> thread table index
+
+    int64_t lasttime = 0;
+    int wrapped = 0;
+    clock_cursor cursor;
+    std::unordered_map<xyl_handle_t, sched_info> sched_cache;
+    std::unordered_map<xyl_handle_t, event_type_info> type_cache;
+    recent_cache<sched_info> recent_sched;
+    recent_cache<event_type_info> recent_type;
+    // The event being parsed and its schedule record's entry.
+    xyl_handle_t parsed_event = 0;
+    const sched_info *parsed_sched = nullptr;
+
+    // Input types as this file shows them first.
+    xyl_handle_t time_delta_type = 0, k_sched_type = 0, u_sched_type = 0;
+    xyl_handle_t state_type = 0, ktid_type = 0, string_type = 0, name_array = 0;
+};
+
+// The file this thread parses; s_outside stands in for calls made outside a
+// load (from the main thread only).
+thread_local file_load *t_file = nullptr;
+file_load s_outside;
+
+inline file_load &s_cur()
+{
+    return t_file ? *t_file : s_outside;
+}
 
 // The vid last seen for a user thread of (host, pid, lwpid).
 struct vid_key {
@@ -253,102 +314,65 @@ inline int32_t s_thread_vid(int32_t host, int32_t pid, int32_t kernel, int32_t v
 }
 
 [[noreturn]] void s_bad_file(const char *what);
+void s_say(FILE *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
+std::string s_error_in(const std::string &path, const char *what);
 bool s_starts_with(const char *s, const char *prefix);
 const sched_info &s_schedule(xyl_handle_t schedule);
 const event_type_info &s_event_type(xyl_handle_t record);
 void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule);
 void s_record_type(xyl_handle_t *remembered, xyl_handle_t value);
+void s_add_event(file_load &f, const event_rec &entry);
+void s_map_file(file_load &f);
+void s_begin_file(file_load &f, const void *map, size_t size, int64_t events_before);
+void s_parse_records(file_load &f);
+void s_commit_file(file_load &f);
+void s_insert_threads(file_load &f);
+void s_place_events(file_load &f, event_rec *to);
+void s_add_rest(file_load &f);
+void s_finish_file(file_load &f);
+void s_load_one(file_load &f);
+void s_load_files(std::vector<file_load> &files);
 
 }  // namespace
 
 void load_one_tracefile(const char *path)
 {
-    int fd = open(path, O_RDONLY);
-    if (fd < 0)
-        fail(1, gettext("cannot open %s"), path);
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        fail(1, gettext("fstat error on %s"), path);
-    if (st.st_size == 0) {
-        fprintf(stderr, gettext("%s: %s is empty\n"), g_cmdname, path);
-        close(fd);
-        return;
-    }
-    void *map = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED)
-        fail(1, gettext("mmap error on %s"), path);
+    file_load f;
+    f.path = path;
+    f.rank = clock_get_rank();
+    f.host = table_get_host();
+    s_load_one(f);
+}
 
-    // The file is removed only once the merged file is in place
-    // (g_loaded_tracefiles), so that a failed run loses no input.
-    const uint8_t *bytes = static_cast<const uint8_t *>(map);
-    size_t size = (size_t)st.st_size;
-    size_t i = 0;
-    while (i < size && bytes[i] == 0)
-        i++;
-    if (i == size) {
-        fprintf(stderr, gettext("%s: %s is an empty XYL file\n"), g_cmdname, path);
-        munmap(map, size);
-        close(fd);
-        g_loaded_tracefiles.push_back(path);
-        return;
+void load_tracefile_list(int n, const std::vector<std::string> &list,
+                         const std::vector<std::string> &local_paths)
+{
+    std::vector<file_load> files;
+    for (int i = 0; i < n; i++) {
+        clock_set_rank(i);
+        int32_t host = table_set_host(entry_host(list[(size_t)i]).c_str());
+        if ((size_t)i < local_paths.size()) {
+            file_load &f = files.emplace_back();
+            f.index = files.size() - 1;
+            f.path = local_paths[(size_t)i];
+            f.rank = i;
+            f.host = host;
+        }
     }
-
-    parse_file(map, &st, path);
-    g_loaded_tracefiles.push_back(path);
-    close(fd);
+    s_load_files(files);
 }
 
 void parse_file(const void *map, const struct stat *st, const char *path)
 {
-    warnedaboutwrap = 0;
-    lasttime = 0;
-    s_path = path;
-    s_map = static_cast<const uint8_t *>(map);
-    s_map_end = s_map + st->st_size;
-    s_sched_cache.clear();
-    s_recent_sched.clear();
-
-    xyl_reader_t reader = nullptr;
-    int rc = xyl_reader_begin(map, (size_t)st->st_size, &reader);
-    if (rc != 0)
-        fail(0, gettext("error in %s: %s"), path, xyl_error_message(rc));
-
-    if (vardoverbose) {
-        printf("Counting events records...");
-        fflush(stdout);
-    }
-    xyl_handle_t header = xyl_get_file_header(reader);
-    int64_t count = xyl_count_records(reader, XYL_KIND_STRUCT, 1);
-    int kind;
-    xyl_handle_t tag;
-    if (count > INT32_MAX - get_table_size(TABLE_EVENTS))
-        fail(0, gettext("error in %s: %s"), path, "too many events");
-    if (vardoverbose)
-        printf("%s has %d events.\n", path, (int)count);
-    set_event_table_size((int)count);
-
-    if (vardoverbose) {
-        printf("Creating internal tables... ");
-        fflush(stdout);
-    }
-    // parse_record for every record; events straight from the walk, which
-    // has their schedule record at hand.
-    for (xyl_handle_t h = xyl_get_next_record_info(header, &kind, &tag); h;
-         h = xyl_get_next_record_info(h, &kind, &tag)) {
-        if (kind == XYL_KIND_STRUCT && tag)
-            s_parse_event(h, tag);
-        else
-            parse_record(h);
-    }
-    if (vardoverbose)
-        printf("Done.\n");
-
-    // The schedule cache holds this file's handles only.
-    decltype(s_sched_cache)().swap(s_sched_cache);
-    s_recent_sched.clear();
-    s_parsed_event = 0;
-    s_parsed_sched = nullptr;
-    s_path = "";
+    file_load f;
+    f.path = path;
+    f.rank = clock_get_rank();
+    f.host = table_get_host();
+    file_load *outer = t_file;
+    t_file = &f;
+    s_begin_file(f, map, (size_t)st->st_size, get_table_size(TABLE_EVENTS));
+    t_file = outer;
+    s_finish_file(f);
 }
 
 void parse_record(xyl_handle_t handle)
@@ -358,7 +382,8 @@ void parse_record(xyl_handle_t handle)
         // The file offset stands for the address: it names the place in the
         // file whatever the width of addresses.
         const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(handle));
-        unsigned where = raw && s_map ? (unsigned)(raw - s_map) : 0;
+        const uint8_t *map = s_cur().map;
+        unsigned where = raw && map ? (unsigned)(raw - map) : 0;
         char what[64];
         snprintf(what, sizeof what, gettext("illegal record at %x (%d)"), where, kind);
         s_bad_file(what);
@@ -387,16 +412,20 @@ void parse_probe_record(xyl_handle_t handle)
     xyl_handle_t string_slot = xyl_get_slot_named(handle, "xyl_string");
     probe.attributes = xyl_get_chars(string_slot);
 
-    if (!pvt_string_type && string_slot) {
-        pvt_string_type = xyl_get_type(string_slot);
-        pvt_name_array = xyl_type_get_base(xyl_get_type(xyl_get_slot_named(handle, "xyl_slot_names")));
+    file_load &f = s_cur();
+    if (!f.string_type && string_slot) {
+        f.string_type = xyl_get_type(string_slot);
+        f.name_array = xyl_type_get_base(xyl_get_type(xyl_get_slot_named(handle, "xyl_slot_names")));
     }
 
     probe.type_record = handle;
     probe.replaced_by = nullptr;
     probe.synthetic_id = 0;
     parse_probe_data_record(handle, s_starts_with(name, "thread_state"), &probe);
-    insert_probe(probe);
+    if (t_file)
+        f.probes.push_back(std::move(probe));
+    else
+        insert_probe(probe);
 }
 
 void parse_probe_data_record(xyl_handle_t handle, int thread_state_flag, probe_rec *probe)
@@ -437,38 +466,38 @@ namespace {
 
 void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule)
 {
+    file_load &f = s_cur();
     const sched_info &sched = s_schedule(schedule);
     const event_type_info &type = s_event_type(handle);
-    s_parsed_event = handle;
-    s_parsed_sched = &sched;
+    f.parsed_event = handle;
+    f.parsed_sched = &sched;
 
     uint32_t delta;
     const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(handle));
-    if (type.delta_offset >= 0 && g_time_delta_type && raw && raw >= s_map && raw < s_map_end &&
-        s_map_end - raw >= type.delta_offset + 4) {
+    if (type.delta_offset >= 0 && f.time_delta_type && raw && raw >= f.map && raw < f.map_end &&
+        f.map_end - raw >= type.delta_offset + 4) {
         const uint8_t *p = raw + type.delta_offset;
         delta = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
     } else {
         xyl_handle_t delta_slot = xyl_get_slot_indexed(handle, type.delta_index);
-        if (!g_time_delta_type)
-            g_time_delta_type = xyl_get_type(delta_slot);
+        if (!f.time_delta_type)
+            f.time_delta_type = xyl_get_type(delta_slot);
         delta = (uint32_t)xyl_get_int32(delta_slot);
     }
     int64_t t = (int64_t)((uint64_t)sched.time_base + delta);
     if (vardoverbose)
         printf("\nlooking for time %30.6f\n", (double)t * 1e-9);
 
-    if (!warnedaboutwrap) {
-        if (lasttime == 0 || lasttime <= t) {
-            lasttime = t;
+    if (!f.wrapped) {
+        if (f.lasttime == 0 || f.lasttime <= t) {
+            f.lasttime = t;
         } else {
-            printf("%s", gettext("\nMaximum file size reached - some events have been lost.\n"));
-            warnedaboutwrap = 1;
-            g_events_lost = 1;
+            s_say(stdout, "%s", gettext("\nMaximum file size reached - some events have been lost.\n"));
+            f.wrapped = 1;
         }
     }
 
-    int64_t adjustment = clock_get_adjustment(t, clock_get_rank());
+    int64_t adjustment = clock_get_adjustment(t, f.rank, f.cursor);
     event_rec entry;
     entry.time = t - adjustment;
     if (vardoverbose)
@@ -476,13 +505,13 @@ void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule)
     entry.record = handle;
     entry.vid = -1;
     entry.lwpid = sched.lwpid;
-    entry.host = (int16_t)table_get_host();
+    entry.host = (int16_t)f.host;
     entry.load_thread = sched.thread;
 
     event_rec copy;
     int state = 0;
     if (!type.thread_state || !is_thread_state_event(&entry, &copy, &state)) {
-        insert_event(entry);
+        s_add_event(f, entry);
         return;
     }
     switch (state) {
@@ -490,30 +519,40 @@ void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule)
         entry.synthetic_id = 1;
         entry.filtered = 0;
         entry.field1 = nullptr;
-        insert_event(entry);
+        s_add_event(f, entry);
         break;
     case 0:  // USER and SYSTEM describe the other thread: the copy goes to it
     case 1:
-        insert_synthetic_event(copy);
+        f.synthetic.push_back(copy);
         break;
     default:
-        printf("\n Unexpected state for thread\n");
-        insert_event(entry);
+        s_say(stdout, "\n Unexpected state for thread\n");
+        s_add_event(f, entry);
         break;
     }
+}
+
+// Into the file's part of the event table, or past it.
+inline void s_add_event(file_load &f, const event_rec &entry)
+{
+    if (f.used < f.count)
+        f.room[f.used++] = entry;
+    else
+        f.spill.push_back(entry);
 }
 
 }  // namespace
 
 int is_thread_state_event(event_rec *event, event_rec *copy, int *state)
 {
+    file_load &f = s_cur();
     const event_type_info &type = s_event_type(event->record);
     if (!type.thread_state)
         return 0;
     xyl_handle_t state_slot = type.state_index >= 0
                                   ? xyl_get_slot_indexed(event->record, type.state_index)
                                   : 0;
-    s_record_type(&pvt_state_type, state_slot);
+    s_record_type(&f.state_type, state_slot);
     *state = (uint8_t)xyl_get_int8(state_slot);
     event->field1 = get_ustate_name(*state);
     event->filtered = 1;
@@ -521,10 +560,10 @@ int is_thread_state_event(event_rec *event, event_rec *copy, int *state)
     if (type.tid_index < 0)
         return 0;
     xyl_handle_t tid_slot = xyl_get_slot_indexed(event->record, type.tid_index);
-    s_record_type(&pvt_ktid_type, tid_slot);
+    s_record_type(&f.ktid_type, tid_slot);
     int32_t other = xyl_get_int32(tid_slot);
-    const sched_info &sched = event->record == s_parsed_event && s_parsed_sched
-                                  ? *s_parsed_sched
+    const sched_info &sched = event->record == f.parsed_event && f.parsed_sched
+                                  ? *f.parsed_sched
                                   : s_schedule(xyl_get_tag_arg(event->record));
     if (other == sched.tid)
         return 0;
@@ -546,23 +585,27 @@ void fill_in_thread_rec(xyl_handle_t schedule, thread_rec *rec)
         s_bad_file("schedule record without tid, lwpid or pid");
     int32_t value = xyl_get_int32(tid_slot);
     const char *type_name = xyl_get_type_name(schedule);
+    // While a file is parsed, the types it shows; otherwise the run's.
+    file_load *f = t_file;
     if (type_name && strcmp(type_name, "xyl_kernel_schedule") == 0) {
         rec->ktid = value;
         rec->tid = 0;
         rec->kernel = 1;
-        if (!g_k_sched_type)
-            g_k_sched_type = xyl_get_type(schedule);
+        xyl_handle_t &seen = f ? f->k_sched_type : g_k_sched_type;
+        if (!seen)
+            seen = xyl_get_type(schedule);
     } else {
         rec->tid = value;
         rec->ktid = 0;
         rec->kernel = 0;
-        if (!g_u_sched_type)
-            g_u_sched_type = xyl_get_type(schedule);
+        xyl_handle_t &seen = f ? f->u_sched_type : g_u_sched_type;
+        if (!seen)
+            seen = xyl_get_type(schedule);
     }
     rec->lwpid = xyl_get_int32(lwpid_slot);
     rec->pid = xyl_get_int32(pid_slot);
-    rec->rank = ignore_rank ? 0 : clock_get_rank();
-    rec->host = table_get_host();
+    rec->rank = ignore_rank ? 0 : f ? f->rank : clock_get_rank();
+    rec->host = f ? f->host : table_get_host();
     rec->start = -1;
     rec->end = -1;
     rec->vid = -1;
@@ -595,7 +638,37 @@ namespace {
 // A file the parse cannot handle: fatal, naming the file.
 void s_bad_file(const char *what)
 {
-    fail(0, gettext("error in %s: %s"), s_path, what);
+    fail(0, "%s", s_error_in(s_cur().path, what).c_str());
+}
+
+std::string s_error_in(const std::string &path, const char *what)
+{
+    const char *form = gettext("error in %s: %s");
+    int len = snprintf(nullptr, 0, form, path.c_str(), what);
+    std::string text(len > 0 ? (size_t)len : 0, '\0');
+    if (len > 0)
+        snprintf(text.data(), text.size() + 1, form, path.c_str(), what);
+    return text;
+}
+
+// A message of the load: printed, or kept with the file for file order.
+void s_say(FILE *stream, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    if (t_file && t_file->buffered) {
+        va_list again;
+        va_copy(again, ap);
+        int len = vsnprintf(nullptr, 0, format, ap);
+        std::string text(len > 0 ? (size_t)len : 0, '\0');
+        if (len > 0)
+            vsnprintf(text.data(), text.size() + 1, format, again);
+        va_end(again);
+        t_file->said.emplace_back(stream, std::move(text));
+    } else {
+        vfprintf(stream, format, ap);
+    }
+    va_end(ap);
 }
 
 bool s_starts_with(const char *s, const char *prefix)
@@ -610,14 +683,15 @@ void s_record_type(xyl_handle_t *remembered, xyl_handle_t value)
         *remembered = xyl_get_type(value);
 }
 
-// The schedule record's time base and ids; its thread enters the thread
-// table the first time the record is seen.
+// The schedule record's time base and ids; its thread enters the file's
+// threads the first time the record is seen.
 const sched_info &s_schedule(xyl_handle_t schedule)
 {
-    if (const sched_info *known = s_recent_sched.find(schedule))
+    file_load &f = s_cur();
+    if (const sched_info *known = f.recent_sched.find(schedule))
         return *known;
-    auto it = s_sched_cache.find(schedule);
-    if (it == s_sched_cache.end()) {
+    auto it = f.sched_cache.find(schedule);
+    if (it == f.sched_cache.end()) {
         xyl_handle_t base = xyl_get_slot_named(schedule, "time_base");
         if (!base)
             s_bad_file("schedule record without time_base");
@@ -627,11 +701,14 @@ const sched_info &s_schedule(xyl_handle_t schedule)
         info.lwpid = xyl_get_int32(xyl_get_slot_named(schedule, "lwpid"));
         thread_rec rec;
         fill_in_thread_rec(schedule, &rec);
-        insert_thread(rec);
-        info.thread = seen_thread(rec);
-        it = s_sched_cache.emplace(schedule, info).first;
+        auto known = f.thread_index.emplace(file_thread_key{rec.tid, rec.ktid, rec.pid},
+                                            (int32_t)f.threads.size());
+        if (known.second)
+            f.threads.push_back(rec);
+        info.thread = known.first->second;
+        it = f.sched_cache.emplace(schedule, info).first;
     }
-    s_recent_sched.put(schedule, &it->second);
+    f.recent_sched.put(schedule, &it->second);
     return it->second;
 }
 
@@ -639,11 +716,12 @@ const sched_info &s_schedule(xyl_handle_t schedule)
 // type: an event of another type has no probe to be written with.
 const event_type_info &s_event_type(xyl_handle_t record)
 {
+    file_load &f = s_cur();
     xyl_handle_t tag = xyl_get_type(record);  // the type its slot "xyl_tag" names
-    if (const event_type_info *known = s_recent_type.find(tag))
+    if (const event_type_info *known = f.recent_type.find(tag))
         return *known;
-    auto it = s_type_cache.find(tag);
-    if (it == s_type_cache.end()) {
+    auto it = f.type_cache.find(tag);
+    if (it == f.type_cache.end()) {
         const char *meta = tag ? xyl_get_type_name(tag) : nullptr;
         if (!meta || strcmp(meta, "xyl_probe_type") != 0)
             s_bad_file("event record whose type is not a probe type");
@@ -669,10 +747,454 @@ const event_type_info &s_event_type(xyl_handle_t record)
                     info.tid_index = i;
             }
         }
-        it = s_type_cache.emplace(tag, info).first;
+        it = f.type_cache.emplace(tag, info).first;
     }
-    s_recent_type.put(tag, &it->second);
+    f.recent_type.put(tag, &it->second);
     return it->second;
+}
+
+// Opens and maps the file. An empty file, or one of zeros only, is said
+// and not parsed (the latter still counts as loaded).
+void s_map_file(file_load &f)
+{
+    const char *path = f.path.c_str();
+    int fd = open(path, O_RDONLY);
+    if (fd < 0)
+        fail(1, gettext("cannot open %s"), path);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        fail(1, gettext("fstat error on %s"), path);
+    }
+    if (st.st_size == 0) {
+        s_say(stderr, gettext("%s: %s is empty\n"), g_cmdname, path);
+        close(fd);
+        return;
+    }
+    void *map = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        fail(1, gettext("mmap error on %s"), path);
+    }
+    close(fd);
+
+    // The file is removed only once the merged file is in place
+    // (g_loaded_tracefiles), so that a failed run loses no input.
+    const uint8_t *bytes = static_cast<const uint8_t *>(map);
+    size_t size = (size_t)st.st_size;
+    size_t i = 0;
+    while (i < size && bytes[i] == 0)
+        i++;
+    if (i == size) {
+        s_say(stderr, gettext("%s: %s is an empty XYL file\n"), g_cmdname, path);
+        munmap(map, size);
+        f.loaded = true;
+        return;
+    }
+    s_begin_file(f, map, size, -1);
+    f.loaded = true;
+}
+
+// Begins the reader over the mapped file and counts its events. With
+// events_before 0 or more, the count is checked against the table now.
+void s_begin_file(file_load &f, const void *map, size_t size, int64_t events_before)
+{
+    const char *path = f.path.c_str();
+    f.map = static_cast<const uint8_t *>(map);
+    f.map_end = f.map + size;
+    int rc = xyl_reader_begin(map, size, &f.reader);
+    if (rc != 0)
+        fail(0, gettext("error in %s: %s"), path, xyl_error_message(rc));
+
+    if (vardoverbose) {
+        printf("Counting events records...");
+        fflush(stdout);
+    }
+    f.count = xyl_count_records(f.reader, XYL_KIND_STRUCT, 1);
+    if (events_before >= 0 && f.count > INT32_MAX - events_before)
+        fail(0, gettext("error in %s: %s"), path, "too many events");
+    if (vardoverbose)
+        printf("%s has %d events.\n", path, (int)f.count);
+    f.parse = true;
+}
+
+// parse_record for every record; events straight from the walk, which has
+// their schedule record at hand. The file's part of the event table is
+// filled from its start.
+void s_parse_records(file_load &f)
+{
+    if (!f.parse)
+        return;
+    event_fill_populate(f.room, f.count);
+    if (vardoverbose) {
+        printf("Creating internal tables... ");
+        fflush(stdout);
+    }
+    int kind;
+    xyl_handle_t tag;
+    xyl_handle_t header = xyl_get_file_header(f.reader);
+    for (xyl_handle_t h = xyl_get_next_record_info(header, &kind, &tag); h;
+         h = xyl_get_next_record_info(h, &kind, &tag)) {
+        if (kind == XYL_KIND_STRUCT && tag)
+            s_parse_event(h, tag);
+        else
+            parse_record(h);
+    }
+    if (vardoverbose)
+        printf("Done.\n");
+    // The caches hold this file's handles only.
+    decltype(f.sched_cache)().swap(f.sched_cache);
+    decltype(f.type_cache)().swap(f.type_cache);
+}
+
+// Enters what the file's parse found into the shared tables, in file order:
+// its messages, its failure (which ends the run), probes and the input
+// types it showed first. Its threads are entered as its events are placed.
+void s_commit_file(file_load &f)
+{
+    for (const auto &[stream, text] : f.said)
+        fputs(text.c_str(), stream);
+    f.said.clear();
+    if (f.failed)
+        fail(0, "%s", f.failure.c_str());
+
+    for (const probe_rec &probe : f.probes)
+        insert_probe(probe);
+    std::vector<probe_rec>().swap(f.probes);
+
+    auto first = [](xyl_handle_t &run, xyl_handle_t file) {
+        if (!run)
+            run = file;
+    };
+    first(g_time_delta_type, f.time_delta_type);
+    first(g_k_sched_type, f.k_sched_type);
+    first(g_u_sched_type, f.u_sched_type);
+    first(pvt_state_type, f.state_type);
+    first(pvt_ktid_type, f.ktid_type);
+    if (!pvt_string_type && f.string_type) {
+        pvt_string_type = f.string_type;
+        pvt_name_array = f.name_array;
+    }
+    warnedaboutwrap = f.wrapped;
+    if (f.wrapped)
+        g_events_lost = 1;
+    if (f.loaded)
+        g_loaded_tracefiles.push_back(f.path);
+}
+
+// The file's threads enter the thread table, in file order; a thread is
+// numbered with the rank that saw it first.
+void s_insert_threads(file_load &f)
+{
+    int rank = clock_get_rank();
+    clock_set_rank(f.rank);
+    f.thread_map.resize(f.threads.size());
+    for (size_t k = 0; k < f.threads.size(); k++) {
+        insert_thread(f.threads[k]);
+        f.thread_map[k] = seen_thread(f.threads[k]);
+    }
+    clock_set_rank(rank);
+    std::vector<thread_rec>().swap(f.threads);
+    decltype(f.thread_index)().swap(f.thread_index);
+}
+
+// Once its threads are in the table: the file's events move to their place
+// in the event table, at to (at or before their part), and note their
+// thread by its index in the table rather than among the file's threads.
+void s_place_events(file_load &f, event_rec *to)
+{
+    const std::vector<int32_t> &map = f.thread_map;
+    auto renumber = [&](event_rec &e) {
+        if (e.load_thread >= 0 && (size_t)e.load_thread < map.size())
+            e.load_thread = map[(size_t)e.load_thread];
+    };
+    bool same = true;
+    for (size_t k = 0; k < map.size() && same; k++)
+        same = map[k] == (int32_t)k;
+    if (!same || to != f.room) {
+        // In order: an entry is written over entries already read.
+        for (int64_t k = 0; k < f.used; k++) {
+            event_rec e = f.room[k];
+            if (!same)
+                renumber(e);
+            to[k] = e;
+        }
+    }
+    f.room = to;
+    if (!same) {
+        for (event_rec &e : f.spill)
+            renumber(e);
+        for (event_rec &e : f.synthetic)
+            renumber(e);
+    }
+}
+
+// After the commit: the events past the file's part and its thread-state
+// copies enter their tables.
+void s_add_rest(file_load &f)
+{
+    for (const event_rec &e : f.spill)
+        insert_event(e);
+    for (const event_rec &e : f.synthetic)
+        insert_synthetic_event(e);
+    std::vector<event_rec>().swap(f.spill);
+    std::vector<event_rec>().swap(f.synthetic);
+}
+
+// A begun file, parsed into a part of the event table of its own and
+// entered, on the calling thread.
+void s_finish_file(file_load &f)
+{
+    if (f.parse) {
+        f.room = event_fill_begin(f.count);
+        file_load *outer = t_file;
+        t_file = &f;
+        s_parse_records(f);
+        t_file = outer;
+    }
+    s_insert_threads(f);
+    s_place_events(f, f.room);
+    event_fill_end(f.used);
+    s_commit_file(f);
+    s_add_rest(f);
+}
+
+// One file on the calling thread, start to end.
+void s_load_one(file_load &f)
+{
+    file_load *outer = t_file;
+    t_file = &f;
+    s_map_file(f);
+    if (f.parse && f.count > INT32_MAX - get_table_size(TABLE_EVENTS))
+        fail(0, gettext("error in %s: %s"), f.path.c_str(), "too many events");
+    t_file = outer;
+    s_finish_file(f);
+}
+
+// ---- Loading on several threads --------------------------------------
+
+// One stage over files 0 to limit, shared out among threads.
+struct load_pool {
+    std::vector<file_load> *files = nullptr;
+    size_t limit = 0;
+    void (*step)(file_load &) = nullptr;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> first_failed{SIZE_MAX};
+    // The threads start once all are made: making one waits for the
+    // process's memory map, which the others' page faults hold.
+    std::atomic<bool> go{false};
+};
+
+// The placing of parsed files into the event table, in file order, each
+// right after the one before: whichever thread finishes a file places the
+// files that are ready, while the others go on parsing.
+struct placing {
+    std::mutex lock;
+    std::vector<file_load> *files = nullptr;
+    std::vector<char> parsed;
+    size_t next = 0, limit = 0;
+    bool busy = false;
+    event_rec *to = nullptr;  // where the next file's events go
+};
+placing s_placing;
+
+thread_local load_pool *t_pool = nullptr;
+
+void s_file_parsed(file_load &f);
+void s_parse_step(file_load &f);
+
+// A failure on a loading thread: kept with its file, and the thread ends.
+// The files after it are not needed: the run ends at the first failure.
+void s_thread_failed(const std::string &message)
+{
+    file_load *f = t_file;
+    load_pool *p = t_pool;
+    if (!f || !p)
+        abort();
+    f->failed = true;
+    f->failure = message;
+    size_t seen = p->first_failed.load();
+    while (f->index < seen && !p->first_failed.compare_exchange_weak(seen, f->index)) {
+    }
+    if (p->step == s_parse_step) {
+        // Placing stops at this file.
+        std::lock_guard<std::mutex> hold(s_placing.lock);
+        s_placing.parsed[f->index] = 1;
+    }
+    pthread_exit(nullptr);
+}
+
+void *s_pool_thread(void *arg)
+{
+    load_pool &p = *static_cast<load_pool *>(arg);
+    p.go.wait(false);
+    t_pool = &p;
+    set_thread_fail_hook(s_thread_failed);
+    for (;;) {
+        size_t i = p.next.fetch_add(1);
+        if (i >= p.limit || i > p.first_failed.load())
+            break;
+        file_load &f = (*p.files)[i];
+        t_file = &f;
+        p.step(f);
+        t_file = nullptr;
+    }
+    return nullptr;
+}
+
+// The processors this process may run on.
+unsigned s_processors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return (unsigned)CPU_COUNT(&set);
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? (unsigned)n : 1;
+}
+
+// Runs step over files 0 to limit on threads of its own; the number of
+// threads that ran (0: none could be made, nothing was done).
+unsigned s_run_pool(std::vector<file_load> &files, size_t limit, void (*step)(file_load &))
+{
+    load_pool pool;
+    pool.files = &files;
+    pool.limit = limit;
+    pool.step = step;
+    unsigned want = (unsigned)std::min<size_t>({limit, s_processors(), 64});
+    std::vector<pthread_t> threads;
+    for (unsigned k = 0; k < want; k++) {
+        pthread_t t;
+        if (pthread_create(&t, nullptr, s_pool_thread, &pool) != 0)
+            break;
+        threads.push_back(t);
+    }
+    pool.go = true;
+    pool.go.notify_all();
+    for (pthread_t t : threads)
+        pthread_join(t, nullptr);
+    return (unsigned)threads.size();
+}
+
+// A file parsed: the files ready in file order are placed, unless another
+// thread is placing them already. Nothing after a failed file is placed.
+void s_file_parsed(file_load &f)
+{
+    placing &pl = s_placing;
+    std::unique_lock<std::mutex> hold(pl.lock);
+    pl.parsed[f.index] = 1;
+    if (pl.busy)
+        return;
+    pl.busy = true;
+    file_load *mine = t_file;
+    while (pl.next < pl.limit && pl.parsed[pl.next]) {
+        file_load &g = (*pl.files)[pl.next];
+        if (g.failed) {
+            pl.next = pl.limit;
+            break;
+        }
+        hold.unlock();
+        t_file = &g;  // a failure while placing is the placed file's
+        s_insert_threads(g);
+        s_place_events(g, pl.to);
+        t_file = mine;
+        hold.lock();
+        pl.to += g.used;
+        pl.next++;
+    }
+    pl.busy = false;
+}
+
+void s_parse_step(file_load &f)
+{
+    s_parse_records(f);
+    s_file_parsed(f);
+}
+
+// The files of a run, each with its rank and host, loaded as if one after
+// the other: on several threads unless VARDOVERBOSE asks for the lines of
+// each event.
+void s_load_files(std::vector<file_load> &files)
+{
+    size_t n = files.size();
+    if (vardoverbose || n < 2) {
+        for (file_load &f : files)
+            s_load_one(f);
+        return;
+    }
+    for (file_load &f : files)
+        f.buffered = true;
+
+    // Mapped, begun and counted.
+    if (s_run_pool(files, n, s_map_file) == 0) {
+        for (file_load &f : files) {
+            f.buffered = false;
+            s_load_one(f);
+        }
+        return;
+    }
+    size_t limit = n;
+    for (size_t i = 0; i < n && limit == n; i++)
+        if (files[i].failed)
+            limit = i;
+
+    // A part of the event table per file, in file order; a file whose
+    // events pass the table's limit fails there.
+    int64_t before = get_table_size(TABLE_EVENTS), total = 0;
+    for (size_t i = 0; i < limit; i++) {
+        file_load &f = files[i];
+        if (!f.parse)
+            continue;
+        if (f.count > INT32_MAX - before - total) {
+            f.failed = true;
+            f.failure = s_error_in(f.path, "too many events");
+            limit = i;
+            break;
+        }
+        total += f.count;
+    }
+    event_rec *room = event_fill_begin(total);
+    int64_t at = 0;
+    for (size_t i = 0; i < limit; i++) {
+        if (files[i].parse) {
+            files[i].room = room + at;
+            at += files[i].count;
+        }
+    }
+
+    // Parsed and placed; without threads, here in file order, saying as it
+    // goes.
+    placing &pl = s_placing;
+    pl.files = &files;
+    pl.parsed.assign(limit, 0);
+    pl.next = 0;
+    pl.limit = limit;
+    pl.busy = false;
+    pl.to = room;
+    if (s_run_pool(files, limit, s_parse_step) == 0) {
+        for (size_t i = 0; i < limit; i++) {
+            file_load &f = files[i];
+            for (const auto &[stream, text] : f.said)
+                fputs(text.c_str(), stream);
+            f.said.clear();
+            f.buffered = false;
+            t_file = &f;
+            s_parse_step(f);
+            t_file = nullptr;
+        }
+    }
+
+    // Entered in file order, up to the first failure, which ends the run.
+    for (size_t i = 0; i < n && i <= limit; i++)
+        s_commit_file(files[i]);
+    event_fill_end(pl.to - room);
+    pl.files = nullptr;
+    std::vector<char>().swap(pl.parsed);
+    for (file_load &f : files)
+        s_add_rest(f);
 }
 
 }  // namespace

@@ -53,7 +53,16 @@ extern xyl_handle_t pvt_ktid_type;
 extern xyl_handle_t pvt_string_type;
 extern xyl_handle_t pvt_name_array;
 
+// The file at path, with the current rank (clock_set_rank) and host
+// (table_set_host).
 void load_one_tracefile(const char *path);
+// The files of ranks 0 to n-1 at their local paths (a rank without one is
+// skipped), each with its rank and the host of its list entry, as if loaded
+// one after the other with load_one_tracefile; on several threads, unless
+// VARDOVERBOSE is set. Messages come in file order, and a failure ends the
+// run as the first failing file in that order would.
+void load_tracefile_list(int n, const std::vector<std::string> &list,
+                         const std::vector<std::string> &local_paths);
 void parse_file(const void *map, const struct stat *st, const char *path);
 void parse_record(xyl_handle_t handle);
 void parse_event_record(xyl_handle_t handle);

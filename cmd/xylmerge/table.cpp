@@ -226,11 +226,17 @@ void grow_table(int id)
     int64_t capacity = (int64_t)tot[id].capacity + std::max(tot[id].growth, 1);
     if (capacity > INT32_MAX)
         fail(0, "%s", g_malloc_err_str);
+    // The vectors behind the tables grow at least twofold, so that a table
+    // of many steps is not copied at each.
+    auto room = [capacity](auto &v) {
+        if ((size_t)capacity > v.capacity())
+            v.reserve(std::max((size_t)capacity, 2 * v.capacity()));
+    };
     switch (id) {
-    case TABLE_PROBES: s_probes.reserve((size_t)capacity); break;
-    case TABLE_THREADS: s_threads.reserve((size_t)capacity); break;
+    case TABLE_PROBES: room(s_probes); break;
+    case TABLE_THREADS: room(s_threads); break;
     case TABLE_EVENTS: s_events.reserve((size_t)capacity, true); break;
-    case TABLE_SYNTHETIC_EVENTS: s_synthetic.reserve((size_t)capacity); break;
+    case TABLE_SYNTHETIC_EVENTS: room(s_synthetic); break;
     }
     tot[id].capacity = (int32_t)capacity;
     s_sync(id);
@@ -331,6 +337,41 @@ void insert_synthetic_event(const event_rec &rec)
     s_append(s_synthetic, TABLE_SYNTHETIC_EVENTS, rec);
     if (rec.host < 0)
         s_synthetic.back().host = (int16_t)s_current_host;
+}
+
+event_rec *event_fill_begin(int64_t count)
+{
+    if (!s_initialised)
+        init_tot();
+    int64_t want = (int64_t)s_events.size() + std::max<int64_t>(count, 0);
+    if (want > INT32_MAX)
+        fail(0, "%s", g_malloc_err_str);
+    s_events.reserve((size_t)want);
+    tot[TABLE_EVENTS].capacity = (int32_t)std::max<size_t>(s_events.cap, (size_t)tot[TABLE_EVENTS].capacity);
+    s_sync(TABLE_EVENTS);
+    return s_events.data() + s_events.size();
+}
+
+void event_fill_populate(event_rec *first, int64_t count)
+{
+#ifdef MADV_POPULATE_WRITE
+    size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    uintptr_t b = ((uintptr_t)first + page - 1) / page * page;
+    uintptr_t e = (uintptr_t)(first + count) / page * page;
+    if (count > 0 && e > b)
+        madvise((void *)b, e - b, MADV_POPULATE_WRITE);
+#else
+    (void)first;
+    (void)count;
+#endif
+}
+
+void event_fill_end(int64_t count)
+{
+    if (count <= 0)
+        return;
+    s_events.n = std::min(s_events.n + (size_t)count, s_events.cap);
+    s_sync(TABLE_EVENTS);
 }
 
 int seen_thread(const thread_rec &rec)

@@ -132,6 +132,17 @@ int32_t table_set_host(const char *host);
 int32_t table_get_host();
 const char *table_host_name(int32_t host);  // null for an unknown index
 
+// Loading several files at once: room for count more events, which the
+// loaders write in place, each file into its own part of it, from several
+// threads. Returns the first new entry. Nothing else enters the event
+// table until event_fill_end.
+event_rec *event_fill_begin(int64_t count);
+// Faults in the pages of a part of the room, which is cheaper than a fault
+// per page as the entries are written (a hint; each loader its own part).
+void event_fill_populate(event_rec *first, int64_t count);
+// Ends the fill: the first count entries of the room are the table's.
+void event_fill_end(int64_t count);
+
 int timecompare(const event_rec &a, const event_rec &b);
 void sort_event_table();  // stable: equal times keep their table order
 // The same for the events from position first on, the others left as they

@@ -115,11 +115,10 @@ inline void load_job(const job &j, bool with_clock = true)
         one_host = one_host && h == j.hosts[0];
     if (with_clock && !one_host && !clock.empty() && clock != "null")
         clock_open_file(clock.c_str());
-    for (size_t r = 0; r < j.files.size(); r++) {
-        clock_set_rank((int)r);
-        table_set_host(j.hosts[r].c_str());
-        load_one_tracefile(j.files[r].c_str());
-    }
+    std::vector<std::string> entries;
+    for (size_t r = 0; r < j.files.size(); r++)
+        entries.push_back(j.hosts[r] + ":" + j.files[r]);
+    load_tracefile_list((int)j.files.size(), entries, j.files);
 }
 
 inline void post_process()

@@ -329,6 +329,42 @@ TEST(MergedOutput, MergeTimeUnderFixedClock)
     EXPECT_EQ(ck.status, 0) << ck.out;
 }
 
+// The files of a job are loaded on several threads; with VARDOVERBOSE one
+// after the other. Both give the same merged file, byte for byte: a job on
+// two hosts with a clock file, lost events and an empty file.
+TEST(MergedOutput, FilesLoadedTogetherMergeAsOneAfterTheOther)
+{
+    temp_dir d;
+    std::vector<std::string> args = {"--ranks", "12", "--events", "3000", "--hosts", "2",
+                                     "--host-names", hostname() + ",localhost",
+                                     "--lost-rank", "3,8", "--empty-rank", "5"};
+    std::string together = gen_job(d.file("together"), args);
+    std::string in_turn = gen_job(d.file("in_turn"), args);
+    ASSERT_FALSE(together.empty());
+    ASSERT_FALSE(in_turn.empty());
+    const char *asan = getenv("ASAN_OPTIONS");
+    std::string asan_env = std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                           (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+    run_opts o;
+    o.env = {"TZ=UTC", asan_env};
+    run_result a = run({"faketime", "-f", "2000-01-01 00:00:00", xylmerge_bin(), "-o",
+                        d.file("together.xyl"), "-f", together},
+                       o);
+    ASSERT_EQ(a.status, 0) << a.err;
+    o.env.push_back("VARDOVERBOSE=1");
+    run_result b = run({"faketime", "-f", "2000-01-01 00:00:00", xylmerge_bin(), "-o",
+                        d.file("in_turn.xyl"), "-f", in_turn},
+                       o);
+    ASSERT_EQ(b.status, 0) << b.err;
+    std::string merged = read_file(d.file("together.xyl"));
+    EXPECT_GT(merged.size(), 12u * 3000u * 8u);
+    EXPECT_TRUE(merged == read_file(d.file("in_turn.xyl")));
+    EXPECT_EQ(a.err, xylmerge_bin() + ": " + d.file("together/trace.5.xyl") + " is empty\n");
+    EXPECT_EQ(b.err, xylmerge_bin() + ": " + d.file("in_turn/trace.5.xyl") + " is empty\n");
+    run_result ck = check(d.file("together.xyl"), {"--merge-time", "946684800"});
+    EXPECT_EQ(ck.status, 0) << ck.out;
+}
+
 namespace {
 
 // How a failing write is brought about.
