@@ -145,6 +145,22 @@ static std::vector<std::pair<uint64_t, const dump_plan *>> s_plan_by_probe;
 static const dump_plan *s_last_plan;
 static bool s_in_events;  // print_events sends the buffer at its end
 
+// The events are written in time order, which takes the input records of
+// many files in turn: each is a cache miss unless brought in ahead. This
+// many events ahead, the record of event i (and the line after its start,
+// which holds the rest of most records) is asked for.
+enum { INPUT_AHEAD = 12 };
+static void s_prefetch_input(int i, int n);
+static void s_prefetch_first(int n);
+static const uint8_t *s_raw_of(xyl_handle_t record);
+// The records asked for, by event index modulo 16: the event being written
+// finds its record's address here rather than asking the reader again.
+struct input_ahead {
+    xyl_handle_t record;
+    const uint8_t *raw;
+};
+static input_ahead s_ahead[16];
+static const input_ahead *s_current;
 static void s_discard_output();
 static void s_writer_failed(const char *message);
 static void s_open_output();
@@ -237,8 +253,13 @@ void generate_output_file()
     }
     s_sched_extra.assign((size_t)get_table_size(TABLE_THREADS), sched_extra{0, 0, 0, 0, 0});
     s_map_by_probe.assign((size_t)get_table_size(TABLE_PROBES), -1);
-    for (int i = 0; i < n; i++)
+    s_prefetch_first(n);
+    for (int i = 0; i < n; i++) {
+        s_prefetch_input(i + INPUT_AHEAD, n);
+        s_current = &s_ahead[i & 15];
         gen_event(get_event_by_index(i), writer);
+    }
+    s_current = nullptr;
     xylw_close(writer);
     xylw_free(writer);
 
@@ -369,7 +390,7 @@ void gen_event(event_rec *event, xylw_t *writer)
     const slot_map &map = s_slot_map_for(event, t);
     const uint8_t *raw = nullptr;
     if ((uint32_t)(event->record >> 32) == map.record_hi)
-        raw = static_cast<const uint8_t *>(xyl_get_raw(event->record));
+        raw = s_raw_of(event->record);
     for (size_t i = 2; i < t->slots.size(); i++) {
         const tag_slot &slot = t->slots[i];
         if (event->filtered && i - 2 < p->slots.size()) {
@@ -546,8 +567,13 @@ void print_events()
     s_plan_by_probe.clear();
     flockfile(stdout);
     s_in_events = true;
-    for (int i = 0; i < n; i++)
+    s_prefetch_first(n);
+    for (int i = 0; i < n; i++) {
+        s_prefetch_input(i + INPUT_AHEAD, n);
+        s_current = &s_ahead[i & 15];
         print_event(get_event_by_index(i));
+    }
+    s_current = nullptr;
     s_in_events = false;
     s_dump_flush();
     funlockfile(stdout);
@@ -607,7 +633,7 @@ void print_event(const event_rec *event)
 
     const std::vector<std::string> &labels = s_slot_labels(event->probe);
     const dump_plan *plan = s_dump_plan_for(event);
-    const uint8_t *raw = plan ? static_cast<const uint8_t *>(xyl_get_raw(event->record)) : nullptr;
+    const uint8_t *raw = plan ? s_raw_of(event->record) : nullptr;
     for (size_t i = 0; i < event->probe->slots.size(); i++) {
         p = s_dump_bytes(p, labels[i].data(), labels[i].size());
         if (raw && plan->kind[i]) {
@@ -847,6 +873,33 @@ void print_struct(const value_printer &vp, xyl_handle_t value)
 // ===========================================================================
 
 // Removes the temporary output when one is open (a failed run).
+static void s_prefetch_input(int i, int n)
+{
+    if (i >= n)
+        return;
+    xyl_handle_t record = get_event_by_index(i)->record;
+    const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(record));
+    s_ahead[i & 15] = input_ahead{record, raw};
+    if (raw) {
+        __builtin_prefetch(raw);
+        __builtin_prefetch(raw + 60);
+    }
+}
+
+static void s_prefetch_first(int n)
+{
+    for (int i = 0; i < INPUT_AHEAD && i < n; i++)
+        s_prefetch_input(i, n);
+}
+
+// An input record's bytes: those of the event being written as found ahead.
+static const uint8_t *s_raw_of(xyl_handle_t record)
+{
+    if (s_current && s_current->record == record && record)
+        return s_current->raw;
+    return static_cast<const uint8_t *>(xyl_get_raw(record));
+}
+
 static void s_discard_output()
 {
     if (s_out_fd >= 0) {
@@ -1048,7 +1101,7 @@ static int32_t s_input_cpu(const event_rec *event)
 // word is not of that form.
 static bool s_input_sched_key(const event_rec *event, uint32_t &hi, uint32_t &target)
 {
-    const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(event->record));
+    const uint8_t *raw = s_raw_of(event->record);
     if (!raw)
         return false;
     uint32_t w = (uint32_t)raw[0] << 24 | (uint32_t)raw[1] << 16 | (uint32_t)raw[2] << 8 | raw[3];

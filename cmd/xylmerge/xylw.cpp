@@ -82,10 +82,16 @@ void block_write(xylw_t *xylw, xylw_block *bp)
     ++s_blocks_written;
 }
 
+// The images of a commit are reused by the blocks that follow, up to this
+// many: about what a commit of a large merge sends out.
+constexpr uint32_t SPARE_MAX = 1024;
+
 void block_release(xylw_t *xylw, xylw_block *bp)
 {
-    if (!xylw->spare) {
+    if (xylw->spare_count < SPARE_MAX) {
+        bp->next = xylw->spare;
         xylw->spare = bp;
+        xylw->spare_count++;
         return;
     }
     safe_free(bp);
@@ -107,9 +113,10 @@ xylw_block *block_start(xylw_t *xylw)
         abort();
 
     xylw_block *bp = xylw->spare;
-    if (bp)
-        xylw->spare = nullptr;
-    else
+    if (bp) {
+        xylw->spare = bp->next;
+        xylw->spare_count--;
+    } else
         bp = static_cast<xylw_block *>(safe_malloc(sizeof *bp));
     memset(bp->data, 0, sizeof bp->data);
     put32(bp->data + B_TAG, xylw->block_header_tag);
@@ -271,7 +278,11 @@ void xylw_free(xylw_t *xylw)
         safe_free(bp);
         bp = next;
     }
-    safe_free(xylw->spare);
+    for (xylw_block *bp = xylw->spare; bp;) {
+        xylw_block *next = bp->next;
+        safe_free(bp);
+        bp = next;
+    }
     safe_free(xylw);
 }
 

@@ -68,7 +68,8 @@ struct xylw {
     uint32_t cur_block;           // newest block started
     uint32_t committed_block;     // cur_block at the last commit
     xylw_block *chain;            // unwritten blocks, newest first
-    xylw_block *spare;            // one freed image kept for reuse
+    xylw_block *spare;            // freed images kept for reuse (linked by next)
+    uint32_t spare_count;
     uint8_t header[XYL_FILE_HEADER_SIZE];  // the file header block
 };
 using xylw_t = xylw;
