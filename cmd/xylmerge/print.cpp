@@ -14,9 +14,12 @@
 
 #include <fcntl.h>
 #include <libintl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -97,7 +101,9 @@ struct slot_map_hash {
                (std::hash<const void *>()(k.out_tag) * 0x9e3779b97f4a7c15ull);
     }
 };
-static std::vector<slot_map> s_slot_maps;
+// A deque: a map stays where it is while others are added (by the thread
+// that prepares events ahead of the writing).
+static std::deque<slot_map> s_slot_maps;
 // The map of the events of a probe read from a file, by probe index (-1: not
 // made yet); such a probe's events all have its input type and output tag.
 static std::vector<int> s_map_by_probe;
@@ -160,7 +166,7 @@ struct input_ahead {
     const uint8_t *raw;
 };
 static input_ahead s_ahead[16];
-static const input_ahead *s_current;
+static thread_local const input_ahead *s_current;
 static void s_discard_output();
 static void s_writer_failed(const char *message);
 static void s_open_output();
@@ -194,6 +200,24 @@ static char *s_dump_bytes(char *p, const char *bytes, size_t n);
 static const dump_sched &s_dump_sched_of(const event_rec *event);
 static const dump_plan *s_dump_plan_for(const event_rec *event);
 static char *s_put_raw_scalar(char *p, const uint8_t *v, int kind);
+
+// What writing an event takes from its input records, found ahead of the
+// writing, on a thread of its own for a large table: the slot map of its
+// output tag, the cpu of its input schedule record, and the record image
+// with the slots copied as raw bytes filled in (zeros elsewhere).
+struct prepared_event {
+    const event_rec *event;
+    const slot_map *map;
+    bool raw;                 // the map's raw copies were made
+    int32_t cpu;
+    uint8_t image[MAXALLOC];
+};
+static void s_prepare_event(const event_rec *event, prepared_event &p);
+static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *p);
+static void s_write_events(xylw_t *writer, int n);
+static void s_stop_preparing();
+// The event being written, as prepared; null outside the writing loop.
+static thread_local const prepared_event *s_prepared;
 
 static const value_printer s_stdout_printer = {stdout, s_print_fail};
 
@@ -253,13 +277,7 @@ void generate_output_file()
     }
     s_sched_extra.assign((size_t)get_table_size(TABLE_THREADS), sched_extra{0, 0, 0, 0, 0});
     s_map_by_probe.assign((size_t)get_table_size(TABLE_PROBES), -1);
-    s_prefetch_first(n);
-    for (int i = 0; i < n; i++) {
-        s_prefetch_input(i + INPUT_AHEAD, n);
-        s_current = &s_ahead[i & 15];
-        gen_event(get_event_by_index(i), writer);
-    }
-    s_current = nullptr;
+    s_write_events(writer, n);
     xylw_close(writer);
     xylw_free(writer);
 
@@ -375,26 +393,35 @@ uint32_t event_tag_word(uint16_t tag_id, int32_t sched_offset)
 
 void gen_event(event_rec *event, xylw_t *writer)
 {
-    probe_rec *p = event->probe->replaced_by ? event->probe->replaced_by : event->probe;
-    tag_t *t = p->output_tag;
+    s_gen_event(event, writer, nullptr);
+}
+
+// One event record; with p, as prepared (the raw copies are in its image).
+static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *p)
+{
+    probe_rec *pr = event->probe->replaced_by ? event->probe->replaced_by : event->probe;
+    tag_t *t = pr->output_tag;
     assert(t && t->slots.size() >= 2 && t->slots[0].slot_tag == &g_probe_event_tag);
 
     xylw_rec_t rec;
     xylw_alloc(writer, t->tag_size, &rec);
+    if (p)
+        memcpy(rec.r_ptr, p->image, t->tag_size);
     uint32_t delta = 0;
     int32_t sched_offset = get_sched_ptr(writer, event, &rec, &delta);
     assert(sched_offset >= -32767 && sched_offset <= 32766 && (sched_offset & 3) == 0);
     xyl_set_ref32(&rec, 0, event_tag_word(t->tag_id, sched_offset));
     s_set_integer(writer, &rec, &t->slots[1], delta);
 
-    const slot_map &map = s_slot_map_for(event, t);
+    const slot_map &map = p ? *p->map : s_slot_map_for(event, t);
     const uint8_t *raw = nullptr;
-    if ((uint32_t)(event->record >> 32) == map.record_hi)
-        raw = s_raw_of(event->record);
+    if (p ? p->raw : (uint32_t)(event->record >> 32) == map.record_hi)
+        raw = p ? nullptr : s_raw_of(event->record);
+    bool raw_done = p && p->raw;
     for (size_t i = 2; i < t->slots.size(); i++) {
         const tag_slot &slot = t->slots[i];
-        if (event->filtered && i - 2 < p->slots.size()) {
-            const slot_rec &sr = p->slots[i - 2];
+        if (event->filtered && i - 2 < pr->slots.size()) {
+            const slot_rec &sr = pr->slots[i - 2];
             if (sr.source == -1 || sr.source == -2) {
                 const char *text = sr.source == -1 ? event->field1 : event->field2;
                 if (text)
@@ -408,8 +435,9 @@ void gen_event(event_rec *event, xylw_t *writer)
                 continue;
             }
         }
-        if (raw && map.raw_off[i - 2] >= 0) {
-            memcpy(rec.r_ptr + slot.slot_off, raw + map.raw_off[i - 2], map.raw_width[i - 2]);
+        if (map.raw_off[i - 2] >= 0 && (raw_done || raw)) {
+            if (raw)
+                memcpy(rec.r_ptr + slot.slot_off, raw + map.raw_off[i - 2], map.raw_width[i - 2]);
             continue;
         }
         s_copy_slot(writer, &rec, slot, event, map.input_index[i - 2]);
@@ -455,8 +483,10 @@ void schedule_write(xylw_t *writer, event_rec *event, xylw_rec_t *record)
 {
     const thread_rec *t = event->thread;
     const sched_layout &l = t->kernel ? s_k_sched : s_u_sched;
-    if (!l.tag)
+    if (!l.tag) {
+        s_stop_preparing();
         fail(0, "%s", gettext("internal error: no schedule type for a thread"));
+    }
     xylw_alloc(writer, l.tag->tag_size, record);
     xyl_set_ref32(record, 0, tag_word(l.tag));
     s_set_integer(writer, record, l.tid, t->kernel ? t->ktid : t->tid);
@@ -902,6 +932,7 @@ static const uint8_t *s_raw_of(xyl_handle_t record)
 
 static void s_discard_output()
 {
+    s_stop_preparing();
     if (s_out_fd >= 0) {
         close(s_out_fd);
         s_out_fd = -1;
@@ -910,6 +941,146 @@ static void s_discard_output()
         unlink(s_tmp_path.c_str());
         s_tmp_path.clear();
     }
+}
+
+// ---------------------------------------------------------------------------
+// The events' input side, prepared ahead of the writing
+// ---------------------------------------------------------------------------
+
+// The events are written in time order, which takes the input records of
+// many files in turn: reading them is most of the cost of writing. For a
+// large table a thread reads them ahead, in event order, into a ring of
+// prepared events that the writing takes in the same order; the output is
+// the same as when each event is prepared as it is written.
+static void s_prepare_event(const event_rec *event, prepared_event &p)
+{
+    probe_rec *pr = event->probe->replaced_by ? event->probe->replaced_by : event->probe;
+    tag_t *t = pr->output_tag;
+    const slot_map &map = s_slot_map_for(event, t);
+    p.event = event;
+    p.map = &map;
+    const thread_rec *th = event->thread;
+    const sched_layout &l = th->kernel ? s_k_sched : s_u_sched;
+    p.cpu = l.cpuid ? s_input_cpu(event) : 0;
+    const uint8_t *raw = nullptr;
+    if ((uint32_t)(event->record >> 32) == map.record_hi)
+        raw = static_cast<const uint8_t *>(xyl_get_raw(event->record));
+    p.raw = raw != nullptr;
+    memset(p.image, 0, t->tag_size);
+    if (!raw)
+        return;
+    for (size_t i = 2; i < t->slots.size(); i++) {
+        if (map.raw_off[i - 2] < 0)
+            continue;
+        if (event->filtered && i - 2 < pr->slots.size() && pr->slots[i - 2].source < 0)
+            continue;  // a decoded field: the writing sets it
+        memcpy(p.image + t->slots[i].slot_off, raw + map.raw_off[i - 2], map.raw_width[i - 2]);
+    }
+    // What follows the record (its strings and arrays) is read when written.
+    __builtin_prefetch(raw + 128);
+}
+
+namespace {
+
+struct prepare_ring {
+    static constexpr int64_t SIZE = 4096;  // a power of two
+    static constexpr int64_t STEP = 32;    // events between reports of progress
+    prepared_event *slots = nullptr;
+    int64_t n = 0;
+    std::atomic<int64_t> ready{0};    // events prepared, from the first on
+    std::atomic<int64_t> taken{0};    // events written
+    std::atomic<bool> stop{false};
+    pthread_t thread{};
+    bool running = false;
+};
+prepare_ring s_ring;
+
+// Waits until v passes at (or stop is set). The other side mostly keeps
+// up and a sleep would cost more than the wait: it spins, and gives up its
+// processor now and then.
+void s_wait_past(const std::atomic<int64_t> &v, int64_t at, const std::atomic<bool> &stop)
+{
+    for (unsigned spin = 1;; spin++) {
+        if (v.load(std::memory_order_acquire) > at || stop.load(std::memory_order_relaxed))
+            return;
+        if (spin % 1024 == 0)
+            sched_yield();
+        else
+            __builtin_ia32_pause();
+    }
+}
+
+void *s_prepare_main(void *)
+{
+    prepare_ring &r = s_ring;
+    for (int64_t i = 0; i < r.n; i++) {
+        if (i - prepare_ring::SIZE >= 0)
+            s_wait_past(r.taken, i - prepare_ring::SIZE, r.stop);
+        if (r.stop.load(std::memory_order_relaxed))
+            break;
+        s_prepare_event(get_event_by_index((int)i), r.slots[i & (prepare_ring::SIZE - 1)]);
+        if ((i + 1) % prepare_ring::STEP == 0 || i + 1 == r.n)
+            r.ready.store(i + 1, std::memory_order_release);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Writes events 0 to n-1: prepared by a thread ahead for a large table
+// from many files, else each as it is written. From few files, the records
+// that follow in time lie close together and prefetching them is enough:
+// the hand-over between the threads would then cost more than it saves.
+static void s_write_events(xylw_t *writer, int n)
+{
+    prepare_ring &r = s_ring;
+    const int THREAD_FROM_EVENTS = 16384;
+    const size_t THREAD_FROM_FILES = 64;
+    if (n >= THREAD_FROM_EVENTS && g_loaded_tracefiles.size() >= THREAD_FROM_FILES) {
+        r.slots = new prepared_event[prepare_ring::SIZE];
+        r.n = n;
+        r.ready = 0;
+        r.taken = 0;
+        r.stop = false;
+        r.running = pthread_create(&r.thread, nullptr, s_prepare_main, nullptr) == 0;
+    }
+    if (!r.running) {
+        s_prefetch_first(n);
+        for (int i = 0; i < n; i++) {
+            s_prefetch_input(i + INPUT_AHEAD, n);
+            s_current = &s_ahead[i & 15];
+            gen_event(get_event_by_index(i), writer);
+        }
+        s_current = nullptr;
+        delete[] r.slots;
+        r.slots = nullptr;
+        return;
+    }
+    for (int64_t i = 0; i < n; i++) {
+        s_wait_past(r.ready, i, r.stop);
+        const prepared_event &p = r.slots[i & (prepare_ring::SIZE - 1)];
+        s_prepared = &p;
+        s_gen_event(get_event_by_index((int)i), writer, &p);
+        s_prepared = nullptr;
+        if ((i + 1) % prepare_ring::STEP == 0)
+            r.taken.store(i + 1, std::memory_order_release);
+    }
+    s_stop_preparing();
+}
+
+// Ends the preparing thread (also when the writing fails, before the run
+// ends: the thread reads the tables).
+static void s_stop_preparing()
+{
+    prepare_ring &r = s_ring;
+    if (!r.running)
+        return;
+    r.stop = true;
+    r.taken.store(INT64_MAX / 2, std::memory_order_release);
+    pthread_join(r.thread, nullptr);
+    r.running = false;
+    delete[] r.slots;
+    r.slots = nullptr;
 }
 
 // The writer's orderly stops (a failed write, the 4 GiB limit).
@@ -1078,6 +1249,8 @@ static void s_set_integer(xylw_t *writer, xylw_rec_t *rec, const tag_slot *slot,
 // schedule type has none).
 static int32_t s_input_cpu(const event_rec *event)
 {
+    if (s_prepared && s_prepared->event == event)
+        return s_prepared->cpu;
     sched_extra &extra = s_extra_of(event->thread);
     uint32_t hi, target;
     if (s_input_sched_key(event, hi, target)) {

@@ -976,12 +976,14 @@ void drop_from_directory(uint32_t start)
 
 // The last few answers of tag_scalar_width, by input type; forgotten by
 // tagdir_reset, as the handles of ended readers may come back for others.
+// One per thread: the merge command asks from a thread that reads the
+// events' input side ahead of their writing.
 struct width_memo {
     xyl_handle_t type[4];
     bool fits[4];
     unsigned next;
 };
-static width_memo s_width_memo;
+static thread_local width_memo s_width_memo;
 
 void tagdir_reset()
 {

@@ -189,7 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "--lost-rank", "1", "--zero-rank", "2", "--seed", "9"},
                  true, -1},
         job_case{"SameAttrsBigTimes",
-                 {"--ranks", "5", "--events", "800", "--same-attrs", "--big-times"}, true, -1}),
+                 {"--ranks", "5", "--events", "800", "--same-attrs", "--big-times"}, true, -1},
+        // Enough files and events that the events' input side is read ahead
+        // by a thread of its own while they are written.
+        job_case{"ManyFilesReadAhead",
+                 {"--ranks", "70", "--events", "400", "--lost-rank", "3", "--seed", "21"},
+                 true, -1}),
     [](const testing::TestParamInfo<job_case> &i) { return std::string(i.param.name); });
 
 // A job on two hosts whose clocks differ, copied from the hosts' folders by
@@ -380,11 +385,13 @@ class FailedWrite : public testing::TestWithParam<full_disk> {};
 }  // namespace
 
 // A write that fails after loading leaves every input in place and whatever
-// the -o path held, removes its temporary file and exits with status 1.
+// the -o path held, removes its temporary file and exits with status 1. The
+// job has files and events enough that the write fails while the events'
+// input side is being read ahead.
 TEST_P(FailedWrite, LosesNothing)
 {
     temp_dir d;
-    std::string list = gen_job(d.file("job"), {"--ranks", "3", "--events", "3000"});
+    std::string list = gen_job(d.file("job"), {"--ranks", "70", "--events", "400"});
     ASSERT_FALSE(list.empty());
     std::map<std::string, long long> before = file_sizes(d.file("job"));
     std::string out_dir = d.file("out");
