@@ -1241,6 +1241,15 @@ struct probe_entry {
     int slot[2];
 };
 std::vector<probe_entry> s_probe_index;
+// The entries found last, by the upper half of an event record's handle
+// (its reader and type), which all records of a type in a file share: the
+// entry is then found without asking the reader for the type.
+struct entry_by_hi {
+    uint32_t hi;
+    const probe_entry *entry;
+};
+constexpr size_t ENTRY_BY_HI_SIZE = 8192;  // a power of two
+std::vector<entry_by_hi> s_entry_by_hi;
 std::unordered_map<xyl_handle_t, thread_rec *> s_thread_of_sched;
 xyl_handle_t s_last_thread_sched = 0;
 thread_rec *s_last_thread = nullptr;
@@ -1360,6 +1369,7 @@ void post_process_tracefile()
     s_finish_threads();
     decltype(s_thread_of_sched)().swap(s_thread_of_sched);
     std::vector<probe_entry>().swap(s_probe_index);
+    std::vector<entry_by_hi>().swap(s_entry_by_hi);
     s_last_thread_sched = 0;
     s_last_thread = nullptr;
 }
@@ -1505,9 +1515,16 @@ int process_event(event_rec *event, void *counter)
     // The input records of the events that follow are read soon, and the
     // files of many ranks are read in turn: their records are brought in
     // ahead.
-    const int AHEAD = 8;
-    if (s_events_end && s_events_end - event > AHEAD)
-        __builtin_prefetch(xyl_get_raw(event[AHEAD].record));
+    // The reader's slot getters also read the header of the block that
+    // holds the record.
+    const int AHEAD = 16;
+    if (s_events_end && s_events_end - event > AHEAD) {
+        const char *raw = static_cast<const char *>(xyl_get_raw(event[AHEAD].record));
+        if (raw) {
+            __builtin_prefetch(raw);
+            __builtin_prefetch(reinterpret_cast<const char *>((uintptr_t)raw & ~(uintptr_t)511));
+        }
+    }
     assign_event_index(event, static_cast<int *>(counter));
     const probe_entry *entry = assign_event_probe(event);
     size_t t = assign_event_thread(event);
@@ -1545,9 +1562,15 @@ const probe_entry *assign_event_probe(event_rec *event)
     }
     // The record's type is the record its slot "xyl_tag" names. Every
     // event's type was checked to be a probe type when it was loaded.
-    const probe_entry *entry = s_probe_entry(xyl_get_type(event->record));
-    if (!entry)
-        fail(0, "internal error: no probe for event %d", event->index);
+    uint32_t hi = (uint32_t)(event->record >> 32);
+    entry_by_hi &seen = s_entry_by_hi[(hi * 0x9E3779B1u >> 19) & (ENTRY_BY_HI_SIZE - 1)];
+    const probe_entry *entry = seen.hi == hi && hi ? seen.entry : nullptr;
+    if (!entry) {
+        entry = s_probe_entry(xyl_get_type(event->record));
+        if (!entry)
+            fail(0, "internal error: no probe for event %d", event->index);
+        seen = entry_by_hi{hi, entry};
+    }
     event->probe = entry->probe;
     return entry;
 }
@@ -1743,6 +1766,7 @@ void s_index_probe_records()
     while (size < 2 * (size_t)probes)
         size *= 2;
     s_probe_index.assign(size, probe_entry{0, nullptr, DECODE_NONE, false, {-1, -1}});
+    s_entry_by_hi.assign(ENTRY_BY_HI_SIZE, entry_by_hi{0, nullptr});
     for (int i = 0; i < probes; i++) {
         probe_rec *p = get_probe_by_index(i);
         if (!p->type_record)
