@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <libintl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -164,6 +165,15 @@ void usage(const char *reason)
                     "  -p      -- print, dump out records after processing\n\n"),
             g_cmdname);
     exit(1);
+}
+
+unsigned processor_count()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return (unsigned)CPU_COUNT(&set);
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? (unsigned)n : 1;
 }
 
 static thread_local fail_hook_fn t_fail_hook = nullptr;

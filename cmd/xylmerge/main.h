@@ -52,6 +52,10 @@ std::vector<std::string> scanargs(int argc, char **argv, int *n);
 typedef void (*fail_hook_fn)(const std::string &message);
 void set_thread_fail_hook(fail_hook_fn hook);
 
+// The processors this process may run on (at least 1): how many threads
+// the stages that share out their work start.
+unsigned processor_count();
+
 // Appends the content of the file at path to data: 0, -1 when it cannot be
 // opened or read, -2 when only its close failed (data is then complete).
 int read_whole_file(const char *path, std::string &data);

@@ -6,14 +6,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <libintl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1046,16 +1044,6 @@ void *s_pool_thread(void *arg)
     return nullptr;
 }
 
-// The processors this process may run on.
-unsigned s_processors()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return (unsigned)CPU_COUNT(&set);
-    long n = sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? (unsigned)n : 1;
-}
-
 // Runs step over files 0 to limit on threads of its own; the number of
 // threads that ran (0: none could be made, nothing was done).
 unsigned s_run_pool(std::vector<file_load> &files, size_t limit, void (*step)(file_load &))
@@ -1064,7 +1052,7 @@ unsigned s_run_pool(std::vector<file_load> &files, size_t limit, void (*step)(fi
     pool.files = &files;
     pool.limit = limit;
     pool.step = step;
-    unsigned want = (unsigned)std::min<size_t>({limit, s_processors(), 64});
+    unsigned want = (unsigned)std::min<size_t>({limit, processor_count(), 64});
     std::vector<pthread_t> threads;
     for (unsigned k = 0; k < want; k++) {
         pthread_t t;

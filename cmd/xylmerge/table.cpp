@@ -6,6 +6,7 @@
 #include "table.h"
 
 #include <libintl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -170,6 +171,9 @@ const size_t MERGE_RUNS_MAX = 4096;
 
 void s_sync(int id);
 void s_merge_runs(const std::vector<size_t> &starts);
+void s_merge_runs_parallel(const std::vector<size_t> &starts, unsigned parts);
+// Tables of this many events are merged in parts on several threads.
+const size_t PARALLEL_MERGE_FROM = 1 << 20;
 void s_sort_by_keys();
 template <typename Table, typename T> void s_append(Table &table, int id, const T &entry);
 int32_t s_host_of(const thread_rec &rec);
@@ -445,7 +449,12 @@ void sort_event_table()
             starts.push_back(i);
         }
     }
-    if (starts.size() > 1)
+    if (starts.size() < 2)
+        return;
+    unsigned parts = std::min(8u, processor_count());
+    if (n >= PARALLEL_MERGE_FROM && parts > 1)
+        s_merge_runs_parallel(starts, parts);
+    else
         s_merge_runs(starts);
 }
 
@@ -593,16 +602,24 @@ void s_sync(int id)
     }
 }
 
-// Merges the runs of the event table (run r from starts[r] to the next
-// start) into a new mapping through a tournament of losers: each step takes
-// the least (time, run) head. The new table is written in order while the
-// old one is read at one place per run, so both stay in the caches'
-// streams. The pages of the old table that a run has passed are moved
-// (mremap) to the new table's pages not yet written, so that the two tables
-// together take little more memory than one and the new one is written
-// mostly into pages already at hand rather than fresh ones, which are
-// costly to fault in. Where a move fails, the pages are given back.
-void s_merge_runs(const std::vector<size_t> &starts)
+// A run's part being merged: the entries from at to end, and the page
+// boundary below which its pages have been given up (passed).
+struct merge_cursor {
+    const event_rec *at, *end;
+    uintptr_t passed;
+};
+
+// Merges the cursors' entries into dst through a tournament of losers: each
+// step takes the least (time, run) head, run being the cursor's position,
+// so that equal times come from the earlier run first. dst is written in
+// order while each cursor is read at one place, so both stay in the
+// caches' streams. Once a cursor has passed step bytes beyond its passed
+// boundary, passed(cursor, run, written) is called (written: the entries
+// written so far) to give up the pages read. cur is padded with empty runs
+// to a power of two.
+template <typename Passed>
+void s_tournament(std::vector<merge_cursor> &cur, event_rec *dst, size_t n, uintptr_t step,
+                  Passed passed)
 {
     // A run's head as the tournament sees it. An empty run's key has the
     // largest time and an order past every run, so that it loses to all.
@@ -610,43 +627,17 @@ void s_merge_runs(const std::vector<size_t> &starts)
         int64_t time;
         uint32_t order;  // the run
     };
-    struct cursor {
-        const event_rec *at, *end;
-        uintptr_t passed;  // the old table's pages of this run below this are moved
-    };
-    size_t n = s_events.size();
-    size_t runs = starts.size();
+    size_t runs = cur.size();
     uint32_t leaves = 1;
     while (leaves < runs)
         leaves *= 2;
-
-    event_array out;
-    out.reserve(s_events.cap);
-    event_rec *dst = out.data();
-    event_rec *src = s_events.data();
-    uintptr_t out_end = (uintptr_t)dst + out.bytes;
-    uintptr_t frontier = (uintptr_t)dst;  // the new table's pages below are in place
-
-    // Pages move in steps of 16 to 512 pages: of about a 32nd of the table's
-    // share of one run, so that what is read but not yet moved stays a small
-    // part of the table, and of at least a 16384th of the table, so that
-    // the pieces stay few mappings.
-    size_t page = (size_t)sysconf(_SC_PAGESIZE);
-    size_t step = std::max(s_events.bytes / 32 / runs, s_events.bytes / 16384);
-    step = std::clamp(step, 16 * page, 512 * page) / page * page;
-
-    std::vector<cursor> cur(leaves);
+    cur.resize(leaves, merge_cursor{nullptr, nullptr, 0});
     std::vector<key> head(2 * (size_t)leaves);  // the winners below each node, while built
     for (uint32_t r = 0; r < leaves; r++) {
-        if (r < runs) {
-            const event_rec *b = src + starts[r], *end = src + (r + 1 < runs ? starts[r + 1] : n);
-            uintptr_t first = ((uintptr_t)b + page - 1) / page * page;
-            cur[r] = cursor{b, end, first};
-            head[leaves + r] = key{b->time, r};
-        } else {
-            cur[r] = cursor{nullptr, nullptr, 0};
+        if (r < runs && cur[r].at < cur[r].end)
+            head[leaves + r] = key{cur[r].at->time, r};
+        else
             head[leaves + r] = key{INT64_MAX, leaves + r};
-        }
     }
     auto less = [](const key &x, const key &y) {
         return (x.time < y.time) | ((x.time == y.time) & (x.order < y.order));
@@ -667,7 +658,7 @@ void s_merge_runs(const std::vector<size_t> &starts)
 
     for (size_t i = 0; i < n; i++) {
         uint32_t r = w.order;
-        cursor &c = cur[r];
+        merge_cursor &c = cur[r];
         dst[i] = *c.at++;
         if (c.at < c.end) {
             w.time = c.at->time;
@@ -678,21 +669,8 @@ void s_merge_runs(const std::vector<size_t> &starts)
         } else {
             w = key{INT64_MAX, leaves + r};
         }
-        if ((uintptr_t)c.at >= c.passed + step) {
-            uintptr_t upto = (uintptr_t)c.at / page * page;
-            size_t len = upto - c.passed;
-            // Never over what is written: from the page after the last
-            // entry written on.
-            uintptr_t written = ((uintptr_t)(dst + i + 1) + page - 1) / page * page;
-            uintptr_t to = std::max(frontier, written);
-            if (to + len <= out_end &&
-                mremap((void *)c.passed, len, len, MREMAP_MAYMOVE | MREMAP_FIXED, (void *)to) !=
-                    MAP_FAILED)
-                frontier = to + len;
-            else
-                madvise((void *)c.passed, len, MADV_DONTNEED);
-            c.passed = upto;
-        }
+        if ((uintptr_t)c.at >= c.passed + step)
+            passed(c, r, i + 1);
         // The replay up the tree from run r's leaf (an empty run's order
         // is past the leaves, but its leaf is that of its run).
         for (uint32_t j = (leaves + (r & (leaves - 1))) / 2; j >= 1; j /= 2) {
@@ -702,9 +680,159 @@ void s_merge_runs(const std::vector<size_t> &starts)
             w = t_wins ? t : w;
         }
     }
+}
+
+size_t s_page()
+{
+    return (size_t)sysconf(_SC_PAGESIZE);
+}
+
+// Merges the runs of the event table (run r from starts[r] to the next
+// start) into a new mapping. The pages of the old table that a run has
+// passed are moved (mremap) to the new table's pages not yet written, so
+// that the two tables together take little more memory than one and the
+// new one is written mostly into pages already at hand rather than fresh
+// ones, which are costly to fault in. Where a move fails, the pages are
+// given back.
+void s_merge_runs(const std::vector<size_t> &starts)
+{
+    size_t n = s_events.size();
+    size_t runs = starts.size();
+    event_array out;
+    out.reserve(s_events.cap);
+    event_rec *dst = out.data();
+    event_rec *src = s_events.data();
+    uintptr_t out_end = (uintptr_t)dst + out.bytes;
+    uintptr_t frontier = (uintptr_t)dst;  // the new table's pages below are in place
+
+    // Pages move in steps of 16 to 512 pages: of about a 32nd of the table's
+    // share of one run, so that what is read but not yet moved stays a small
+    // part of the table, and of at least a 16384th of the table, so that
+    // the pieces stay few mappings.
+    size_t page = s_page();
+    size_t step = std::max(s_events.bytes / 32 / runs, s_events.bytes / 16384);
+    step = std::clamp(step, 16 * page, 512 * page) / page * page;
+
+    std::vector<merge_cursor> cur(runs);
+    for (size_t r = 0; r < runs; r++) {
+        const event_rec *b = src + starts[r], *end = src + (r + 1 < runs ? starts[r + 1] : n);
+        cur[r] = merge_cursor{b, end, ((uintptr_t)b + page - 1) / page * page};
+    }
+    s_tournament(cur, dst, n, step, [&](merge_cursor &c, uint32_t, size_t written) {
+        uintptr_t upto = (uintptr_t)c.at / page * page;
+        size_t len = upto - c.passed;
+        // Never over what is written: from the page after the last entry
+        // written on.
+        uintptr_t done = ((uintptr_t)(dst + written) + page - 1) / page * page;
+        uintptr_t to = std::max(frontier, done);
+        if (to + len <= out_end &&
+            mremap((void *)c.passed, len, len, MREMAP_MAYMOVE | MREMAP_FIXED, (void *)to) !=
+                MAP_FAILED)
+            frontier = to + len;
+        else
+            madvise((void *)c.passed, len, MADV_DONTNEED);
+        c.passed = upto;
+    });
     out.n = n;
     s_events.swap(out);
     out.unmap();  // the old table: what is left of it
+    s_sync(TABLE_EVENTS);
+}
+
+// A part of a parallel merge: the entries of every run between two
+// splitter times, merged into their place in the new table.
+struct merge_part {
+    std::vector<merge_cursor> cur;
+    event_rec *dst = nullptr;
+    size_t n = 0;
+    uintptr_t step = 0;
+};
+
+void s_merge_part(merge_part &part)
+{
+    size_t page = s_page();
+    // A page of a run's part is given back once passed, if it lies within
+    // the part: the pages at its ends may hold entries of the parts beside.
+    std::vector<uintptr_t> limit(part.cur.size());
+    for (size_t r = 0; r < part.cur.size(); r++)
+        limit[r] = (uintptr_t)part.cur[r].end / page * page;
+    s_tournament(part.cur, part.dst, part.n, part.step, [&](merge_cursor &c, uint32_t r, size_t) {
+        uintptr_t upto = std::min((uintptr_t)c.at / page * page, limit[r]);
+        if (upto > c.passed)
+            madvise((void *)c.passed, upto - c.passed, MADV_DONTNEED);
+        c.passed = std::max(c.passed, upto);
+    });
+}
+
+void *s_merge_part_thread(void *arg)
+{
+    s_merge_part(*static_cast<merge_part *>(arg));
+    return nullptr;
+}
+
+// The same merge as s_merge_runs, in parts merged on threads of their own:
+// the parts are cut at times taken from a sample of the runs, each part
+// holding every entry of its times, so that the order is the same. The new
+// table's pages are faulted in as the parts are written and the old table's
+// pages are given back as they are passed.
+void s_merge_runs_parallel(const std::vector<size_t> &starts, unsigned parts)
+{
+    size_t n = s_events.size();
+    size_t runs = starts.size();
+    const event_rec *src = s_events.data();
+    auto run_end = [&](size_t r) { return r + 1 < runs ? starts[r + 1] : n; };
+
+    std::vector<int64_t> sample;
+    const size_t PER_RUN = 64;
+    for (size_t r = 0; r < runs; r++) {
+        size_t b = starts[r], len = run_end(r) - b;
+        for (size_t k = 0; k < PER_RUN && k < len; k++)
+            sample.push_back(src[b + k * len / std::min(PER_RUN, len)].time);
+    }
+    std::sort(sample.begin(), sample.end());
+    std::vector<int64_t> cuts;  // a part holds the times from a cut to the next
+    for (unsigned k = 1; k < parts; k++) {
+        int64_t t = sample[k * sample.size() / parts];
+        if (cuts.empty() ? t > sample.front() : t > cuts.back())
+            cuts.push_back(t);
+    }
+
+    size_t page = s_page();
+    uintptr_t step = 8 * page;
+    event_array out;
+    out.reserve(s_events.cap);
+    std::vector<merge_part> part(cuts.size() + 1);
+    size_t at = 0;
+    for (size_t k = 0; k < part.size(); k++) {
+        merge_part &p = part[k];
+        p.cur.resize(runs);
+        p.dst = out.data() + at;
+        p.step = step;
+        for (size_t r = 0; r < runs; r++) {
+            const event_rec *b = src + starts[r], *e = src + run_end(r);
+            auto by_time = [](const event_rec &x, int64_t t) { return x.time < t; };
+            const event_rec *lo = k == 0 ? b : std::lower_bound(b, e, cuts[k - 1], by_time);
+            const event_rec *hi = k == cuts.size() ? e : std::lower_bound(b, e, cuts[k], by_time);
+            p.cur[r] = merge_cursor{lo, hi, ((uintptr_t)lo + page - 1) / page * page};
+            p.n += (size_t)(hi - lo);
+        }
+        at += p.n;
+    }
+
+    std::vector<pthread_t> threads(part.size());
+    std::vector<char> started(part.size(), 0);
+    for (size_t k = 1; k < part.size(); k++)
+        started[k] = pthread_create(&threads[k], nullptr, s_merge_part_thread, &part[k]) == 0;
+    s_merge_part(part[0]);
+    for (size_t k = 1; k < part.size(); k++) {
+        if (started[k])
+            pthread_join(threads[k], nullptr);
+        else
+            s_merge_part(part[k]);
+    }
+    out.n = n;
+    s_events.swap(out);
+    out.unmap();
     s_sync(TABLE_EVENTS);
 }
 
