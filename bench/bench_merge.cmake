@@ -8,5 +8,5 @@ target_compile_definitions(bench_merge PRIVATE XYLGEN_BIN="$<TARGET_FILE:xylgen>
 set_target_properties(bench_merge PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 add_dependencies(bench_merge xylgen)
 add_test(NAME bench_merge_small
-  COMMAND bench_merge --events 20000 --ranks 4,16 --cache ${PROJECT_BINARY_DIR}/bench/bench-cache-small)
+  COMMAND bench_merge --events 20000 --ranks 4,16 --repeat 2 --cache ${PROJECT_BINARY_DIR}/bench/bench-cache-small)
 set_tests_properties(bench_merge_small PROPERTIES LABELS bench)

@@ -14,6 +14,8 @@
 //   bench_merge --events N --ranks R,...  other sizes
 //   bench_merge --cache DIR               cache folder (default: bench-cache
 //                                         beside this program)
+//   bench_merge --repeat N                runs of each measurement, the best
+//                                         shown (default 3)
 //   bench_merge --child DIR TAG PRINT     one run over the job in DIR (internal)
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -102,6 +104,7 @@ int main(int argc, char **argv)
 {
     bench::job_options o;
     o.events = 16000000;
+    o.repeat = 3;
     if (int rc = bench::parse_job_options(argc, argv, "bench_merge", 3, o))
         return rc;
     if (o.child)
@@ -109,7 +112,9 @@ int main(int argc, char **argv)
     std::string self = bench::self_dir() + "/bench_merge";
     return bench::run_cached_jobs(o, "merge", "bench_merge",
                                   [&](const std::string &dir, const std::string &tag) {
-                                      return bench::run({self, "--child", dir, tag, "0"}) != 0 ||
-                                             bench::run({self, "--child", dir, tag, "1"}) != 0;
+                                      return bench::run_best({self, "--child", dir, tag, "0"},
+                                                             o.repeat) != 0 ||
+                                             bench::run_best({self, "--child", dir, tag, "1"},
+                                                             o.repeat) != 0;
                                   });
 }

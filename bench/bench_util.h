@@ -12,11 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +59,68 @@ inline int run(std::vector<std::string> args)
     return WEXITSTATUS(st);
 }
 
+// Runs a measuring program repeat times and prints its figures ("name:
+// value unit" lines) of the best run: the highest rate (a unit ending in
+// "/s"), the least of any other figure (times, memory). On a machine shared
+// with other work, single runs vary widely. The exit status of the first
+// run that failed, or 0.
+inline int run_best(std::vector<std::string> args, int repeat)
+{
+    std::vector<std::string> order;
+    std::map<std::string, std::pair<double, std::string>> best;
+    for (int k = 0; k < repeat; k++) {
+        char path[] = "/tmp/bench-figures.XXXXXX";
+        int fd = mkstemp(path);
+        if (fd < 0)
+            return -1;
+        unlink(path);
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        fflush(stdout);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fd, 1);
+        pid_t pid;
+        int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        int st = 0;
+        if (rc != 0 || waitpid(pid, &st, 0) < 0 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+            close(fd);
+            return rc != 0 || !WIFEXITED(st) ? -1 : WEXITSTATUS(st);
+        }
+        std::string text;
+        char buf[4096];
+        ssize_t got;
+        lseek(fd, 0, SEEK_SET);
+        while ((got = read(fd, buf, sizeof buf)) > 0)
+            text.append(buf, (size_t)got);
+        close(fd);
+        std::stringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            size_t colon = line.find(": ");
+            if (colon == std::string::npos)
+                continue;
+            std::string name = line.substr(0, colon);
+            double v = std::strtod(line.c_str() + colon + 2, nullptr);
+            bool rate = line.size() >= 2 && line.compare(line.size() - 2, 2, "/s") == 0;
+            auto it = best.find(name);
+            if (it == best.end()) {
+                order.push_back(name);
+                best[name] = {v, line};
+            } else if (rate ? v > it->second.first : v < it->second.first) {
+                it->second = {v, line};
+            }
+        }
+    }
+    for (const std::string &name : order)
+        printf("%s\n", best[name].second.c_str());
+    fflush(stdout);
+    return 0;
+}
+
 inline bool exists(const std::string &path)
 {
     struct stat st;
@@ -92,6 +156,7 @@ struct job_options {
     int64_t events = 0;  // the benchmark's own default
     std::vector<int> ranks{16, 256};
     std::string cache = self_dir() + "/bench-cache";
+    int repeat = 1;  // runs of each measurement (--repeat N): the best is shown
     int child = 0;  // index of --child in argv, 0 when absent
 };
 
@@ -117,8 +182,11 @@ inline int parse_job_options(int argc, char **argv, const char *name, int child_
                 o.ranks.push_back(std::atoi(r.c_str()));
         } else if (a == "--cache" && i + 1 < argc) {
             o.cache = argv[++i];
+        } else if (a == "--repeat" && i + 1 < argc) {
+            o.repeat = std::max(1, std::atoi(argv[++i]));
         } else {
-            fprintf(stderr, "usage: %s [--events N] [--ranks R,...] [--cache DIR]\n", name);
+            fprintf(stderr, "usage: %s [--events N] [--ranks R,...] [--cache DIR] [--repeat N]\n",
+                    name);
             return 2;
         }
     }
