@@ -172,8 +172,12 @@ const size_t MERGE_RUNS_MAX = 4096;
 void s_sync(int id);
 void s_merge_runs(const std::vector<size_t> &starts);
 void s_merge_runs_parallel(const std::vector<size_t> &starts, unsigned parts);
-// Tables of this many events are merged in parts on several threads.
+// Tables of this many events in this many runs are merged in parts on
+// several threads. With fewer runs one merge keeps up better: its tree is
+// shallow, and it moves the old table's pages into the new one where the
+// parts fault in fresh pages.
 const size_t PARALLEL_MERGE_FROM = 1 << 20;
+const size_t PARALLEL_MERGE_RUNS = 64;
 void s_sort_by_keys();
 template <typename Table, typename T> void s_append(Table &table, int id, const T &entry);
 int32_t s_host_of(const thread_rec &rec);
@@ -452,7 +456,7 @@ void sort_event_table()
     if (starts.size() < 2)
         return;
     unsigned parts = std::min(8u, processor_count());
-    if (n >= PARALLEL_MERGE_FROM && parts > 1)
+    if (n >= PARALLEL_MERGE_FROM && starts.size() >= PARALLEL_MERGE_RUNS && parts > 1)
         s_merge_runs_parallel(starts, parts);
     else
         s_merge_runs(starts);

@@ -211,10 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
                     run_case{"random_short_runs", 5000, 3, -1, false},
                     run_case{"more_runs_than_merged", 6000, 20, -1, true},
                     run_case{"tail_sorted_first", 40, 1000, 25000, false},
-                    // Tables this large are merged in parts on several threads.
+                    // Tables this large of this many runs are merged in parts
+                    // on several threads; of few runs, in one.
                     run_case{"parts_of_many_runs", 300, 3600, -1, false},
-                    run_case{"parts_of_three_runs", 3, 400000, -1, false},
-                    run_case{"parts_of_falling_runs", 700, 1600, -1, true}),
+                    run_case{"parts_of_a_hundred_runs", 100, 11000, -1, false},
+                    run_case{"parts_of_falling_runs", 700, 1600, -1, true},
+                    run_case{"one_merge_of_three_long_runs", 3, 400000, -1, false}),
     [](const testing::TestParamInfo<run_case> &i) { return std::string(i.param.name); });
 
 }  // namespace
