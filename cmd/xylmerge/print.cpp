@@ -1209,6 +1209,13 @@ static void s_set_integer(xylw_t *writer, xylw_rec_t *rec, const tag_slot *slot,
 {
     if (!slot)
         return;
+    // Most such slots (the events' time deltas among them) are 32-bit
+    // integers of a realized tag: stored as xyl_set_scalar would.
+    tag_t *st = slot->slot_tag;
+    if ((st->kind == KIND_INT32 || st->kind == KIND_UINT32) && (st->flags & IS_REALIZED_FLAG)) {
+        xyl_set_uint32(rec, slot->slot_off, (uint32_t)v);
+        return;
+    }
     int8_t v8 = (int8_t)v;
     int16_t v16 = (int16_t)v;
     int32_t v32 = (int32_t)v;
