@@ -62,8 +62,8 @@ struct sched_extra {
     int32_t cpu;
     // The input schedule record of the thread's previous event and its cpu:
     // consecutive events mostly share one, which then need not be read. It
-    // is known by the upper half of the event record's handle (reader and
-    // type) and the file offset its tag word leads to.
+    // is known by the event's reader and the file offset its tag word leads
+    // to (s_input_sched_key).
     uint32_t input_hi;
     uint32_t input_target;
     int32_t input_cpu;
@@ -125,8 +125,8 @@ static char s_dump_buf[1 << 16];
 static size_t s_dump_len;
 
 // What the dump shows of a thread's input schedule record, known by the
-// upper half of the event record's handle and the file offset its tag word
-// leads to (as for the cpu of the merged file's schedule records).
+// event's reader and the file offset its tag word leads to (as for the cpu
+// of the merged file's schedule records).
 struct dump_sched {
     uint32_t hi;
     uint32_t target;
@@ -1276,9 +1276,10 @@ static int32_t s_input_cpu(const event_rec *event)
 // Names the input schedule record of an event without asking the reader:
 // the tag word of an event record holds the 16-bit offset of its schedule
 // record, and the same offset in the same reader's file is the same
-// schedule record. hi is the upper word of the event's handle (its reader
-// and type), target the schedule record's file offset. false when the tag
-// word is not of that form.
+// schedule record. hi names the event's reader (the reader slot and
+// generation bits of its handle, without the type bits: events of any type
+// share a schedule record), target the schedule record's file offset.
+// false when the tag word is not of that form.
 static bool s_input_sched_key(const event_rec *event, uint32_t &hi, uint32_t &target)
 {
     const uint8_t *raw = s_raw_of(event->record);
@@ -1288,7 +1289,7 @@ static bool s_input_sched_key(const event_rec *event, uint32_t &hi, uint32_t &ta
     int64_t t = (int64_t)(uint32_t)event->record + (int16_t)(uint16_t)(w & 0xfffc);
     if (!(w & 1) || t <= 0 || t > (int64_t)UINT32_MAX)
         return false;
-    hi = (uint32_t)(event->record >> 32);
+    hi = (uint32_t)(event->record >> 32) & 0xFFFC0000u;
     target = (uint32_t)t;
     return true;
 }
@@ -1321,17 +1322,35 @@ static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_t
     const probe_rec *own = event->probe;
     if (own->type_record && s_map_by_probe[(size_t)own->index] >= 0)
         return s_slot_maps[(size_t)s_map_by_probe[(size_t)own->index]];
+    // The others (synthetic probes, whose events come from records of
+    // several types) by the upper half of the record's handle, which names
+    // its reader and type, and the output tag: a few recent ones in front of
+    // the map by input type.
+    struct recent {
+        uint32_t hi;
+        const tag_t *out_tag;
+        size_t index;
+    };
+    static recent seen[256];
+    uint32_t hi = (uint32_t)(event->record >> 32);
+    recent &r = seen[(hi * 0x9E3779B1u ^ (uint32_t)(uintptr_t)out_tag) >> 24];
+    if (r.hi == hi && hi && r.out_tag == out_tag && r.index < s_slot_maps.size() &&
+        s_slot_maps[r.index].record_hi == hi && s_slot_maps[r.index].out_tag == out_tag)
+        return s_slot_maps[r.index];
     static size_t last = SIZE_MAX;
     xyl_handle_t type = xyl_get_type(event->record);
     if (last != SIZE_MAX && s_slot_maps[last].input_type == type &&
-        s_slot_maps[last].out_tag == out_tag)
+        s_slot_maps[last].out_tag == out_tag) {
+        r = recent{hi, out_tag, last};
         return s_slot_maps[last];
+    }
     slot_map_key key{type, out_tag};
     auto it = s_slot_map_index.find(key);
     if (it != s_slot_map_index.end()) {
         last = it->second;
         if (own->type_record)
             s_map_by_probe[(size_t)own->index] = (int)last;
+        r = recent{hi, out_tag, last};
         return s_slot_maps[last];
     }
     slot_map m;
