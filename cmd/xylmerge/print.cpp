@@ -104,9 +104,9 @@ struct slot_map_hash {
 // A deque: a map stays where it is while others are added (by the thread
 // that prepares events ahead of the writing).
 static std::deque<slot_map> s_slot_maps;
-// The map of the events of a probe read from a file, by probe index (-1: not
+// The map of the events of a probe read from a file, by probe index (null: not
 // made yet); such a probe's events all have its input type and output tag.
-static std::vector<int> s_map_by_probe;
+static std::vector<const slot_map *> s_map_by_probe;
 static std::unordered_map<slot_map_key, size_t, slot_map_hash> s_slot_map_index;
 
 // The output being written: the temporary file and the path it becomes.
@@ -276,7 +276,7 @@ void generate_output_file()
         fflush(stdout);
     }
     s_sched_extra.assign((size_t)get_table_size(TABLE_THREADS), sched_extra{0, 0, 0, 0, 0});
-    s_map_by_probe.assign((size_t)get_table_size(TABLE_PROBES), -1);
+    s_map_by_probe.assign((size_t)get_table_size(TABLE_PROBES), nullptr);
     s_write_events(writer, n);
     xylw_close(writer);
     xylw_free(writer);
@@ -1320,8 +1320,8 @@ static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_t
     // thread_state record serves thread_state and thread_runnable events),
     // so the last map found is tried first.
     const probe_rec *own = event->probe;
-    if (own->type_record && s_map_by_probe[(size_t)own->index] >= 0)
-        return s_slot_maps[(size_t)s_map_by_probe[(size_t)own->index]];
+    if (own->type_record && s_map_by_probe[(size_t)own->index])
+        return *s_map_by_probe[(size_t)own->index];
     // The others (synthetic probes, whose events come from records of
     // several types) by the upper half of the record's handle, which names
     // its reader and type, and the output tag: a few recent ones in front of
@@ -1349,7 +1349,7 @@ static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_t
     if (it != s_slot_map_index.end()) {
         last = it->second;
         if (own->type_record)
-            s_map_by_probe[(size_t)own->index] = (int)last;
+            s_map_by_probe[(size_t)own->index] = &s_slot_maps[last];
         r = recent{hi, out_tag, last};
         return s_slot_maps[last];
     }
@@ -1376,7 +1376,7 @@ static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_t
     last = s_slot_maps.size() - 1;
     s_slot_map_index[key] = last;
     if (own->type_record)
-        s_map_by_probe[(size_t)own->index] = (int)last;
+        s_map_by_probe[(size_t)own->index] = &s_slot_maps[last];
     return s_slot_maps[last];
 }
 
