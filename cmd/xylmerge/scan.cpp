@@ -33,6 +33,7 @@
 #include "main.h"
 #include "map.h"
 #include "systable.h"
+#include "tag.h"
 #include "table.h"
 
 // ---------------------------------------------------------------------------
@@ -1227,6 +1228,11 @@ struct probe_entry {
     // slot), found at the first event: the records of a type share them.
     bool slots_known;
     int slot[2];
+    // Where such a slot's value lies in the record and its width (1 or 4
+    // bytes) when it is read as it is, else 0: the records of a type are
+    // laid out alike.
+    int raw_off[2];
+    uint8_t raw_width[2];
 };
 std::vector<probe_entry> s_probe_index;
 // The entries found last, by the upper half of an event record's handle
@@ -1655,39 +1661,71 @@ const int *s_decoded_slots(const probe_entry *entry, xyl_handle_t record, const 
     if (!e->slots_known) {
         e->slot[0] = xyl_get_slot_index(record, first);
         e->slot[1] = second ? xyl_get_slot_index(record, second) : -1;
+        bool fixed = xyl_get_kind(record) == XYL_KIND_STRUCT && xyl_get_raw(record);
+        for (int k = 0; k < 2; k++) {
+            e->raw_off[k] = -1;
+            e->raw_width[k] = 0;
+            if (!fixed || e->slot[k] < 0)
+                continue;
+            xyl_handle_t value = xyl_get_slot_indexed(record, e->slot[k]);
+            int kind = xyl_type_get_kind(xyl_get_type(value));
+            int width = tag_scalar_width(value);
+            int off = xyl_get_slot_offset(record, e->slot[k]);
+            if (off >= 0 && kind != XYL_KIND_FLOAT32 && (width == 1 || width == 4)) {
+                e->raw_off[k] = off;
+                e->raw_width[k] = (uint8_t)width;
+            }
+        }
         e->slots_known = true;
     }
     return e->slot;
+}
+
+// The value of decoded slot k of a record as the getter of width bytes (1:
+// xyl_get_int8, 4: xyl_get_int32) gives it: read in place where the slot
+// has that width.
+int32_t s_decoded_value(const probe_entry *e, int k, xyl_handle_t record, int width)
+{
+    if (e->raw_width[k] == width) {
+        if (const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(record))) {
+            const uint8_t *p = raw + e->raw_off[k];
+            if (width == 1)
+                return (int8_t)p[0];
+            return (int32_t)((uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]);
+        }
+    }
+    xyl_handle_t value = xyl_get_slot_indexed(record, e->slot[k]);
+    return width == 1 ? xyl_get_int8(value) : xyl_get_int32(value);
 }
 
 // The decoders read the slots by position (a slot the type lacks reads as
 // 0, as by name).
 void assign_syscall_names(event_rec *event, const probe_entry *entry)
 {
-    const int *slot = s_decoded_slots(entry, event->record, "sysnum", nullptr);
-    event->field1 = get_sysname(xyl_get_int32(xyl_get_slot_indexed(event->record, slot[0])));
+    s_decoded_slots(entry, event->record, "sysnum", nullptr);
+    event->field1 = get_sysname(s_decoded_value(entry, 0, event->record, 4));
     event->filtered = 1;
 }
 
 void assign_errno_names(event_rec *event, const probe_entry *entry)
 {
-    const int *slot = s_decoded_slots(entry, event->record, "errno", nullptr);
-    event->field1 = get_errname(xyl_get_int32(xyl_get_slot_indexed(event->record, slot[0])));
+    s_decoded_slots(entry, event->record, "errno", nullptr);
+    event->field1 = get_errname(s_decoded_value(entry, 0, event->record, 4));
     event->filtered = 1;
 }
 
 void assign_fault_names(event_rec *event, const probe_entry *entry)
 {
-    const int *slot = s_decoded_slots(entry, event->record, "fault_type", "access");
-    event->field1 = get_fault_name((uint8_t)xyl_get_int8(xyl_get_slot_indexed(event->record, slot[0])));
-    event->field2 = get_seg_access_name((uint8_t)xyl_get_int8(xyl_get_slot_indexed(event->record, slot[1])));
+    s_decoded_slots(entry, event->record, "fault_type", "access");
+    event->field1 = get_fault_name((uint8_t)s_decoded_value(entry, 0, event->record, 1));
+    event->field2 = get_seg_access_name((uint8_t)s_decoded_value(entry, 1, event->record, 1));
     event->filtered = 1;
 }
 
 void assign_flag_names(event_rec *event, const probe_entry *entry)
 {
-    const int *slot = s_decoded_slots(entry, event->record, "flags", nullptr);
-    event->field1 = get_flags_name((uint32_t)xyl_get_int32(xyl_get_slot_indexed(event->record, slot[0])));
+    s_decoded_slots(entry, event->record, "flags", nullptr);
+    event->field1 = get_flags_name((uint32_t)s_decoded_value(entry, 0, event->record, 4));
     event->filtered = 1;
 }
 
@@ -1753,7 +1791,7 @@ void s_index_probe_records()
     size_t size = 16;
     while (size < 2 * (size_t)probes)
         size *= 2;
-    s_probe_index.assign(size, probe_entry{0, nullptr, DECODE_NONE, false, {-1, -1}});
+    s_probe_index.assign(size, probe_entry{0, nullptr, DECODE_NONE, false, {-1, -1}, {-1, -1}, {0, 0}});
     s_entry_by_hi.assign(ENTRY_BY_HI_SIZE, entry_by_hi{0, nullptr});
     for (int i = 0; i < probes; i++) {
         probe_rec *p = get_probe_by_index(i);
@@ -1763,7 +1801,7 @@ void s_index_probe_records()
         while (s_probe_index[at].type && s_probe_index[at].type != p->type_record)
             at = (at + 1) & (size - 1);
         if (!s_probe_index[at].type)
-            s_probe_index[at] = probe_entry{p->type_record, p, s_decode_kind(p), false, {-1, -1}};
+            s_probe_index[at] = probe_entry{p->type_record, p, s_decode_kind(p), false, {-1, -1}, {-1, -1}, {0, 0}};
     }
 }
 
