@@ -113,6 +113,10 @@ static std::unordered_map<slot_map_key, size_t, slot_map_hash> s_slot_map_index;
 static std::string s_tmp_path;  // "" when there is none to remove
 static std::string s_final_path;
 static int s_out_fd = -1;
+// Bytes of the output from its start that were handed to writeback while it
+// was written, so that the closing fsync has little left to wait for.
+static uint64_t s_out_synced = 0;
+const uint64_t WRITEBACK_STEP = 32u << 20;
 
 // Dump state.
 static int64_t s_base_time;
@@ -449,6 +453,13 @@ static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *
     if (++uncommitted == EVENTS_PER_COMMIT) {
         xylw_commit(writer);
         uncommitted = 0;
+        uint64_t written = (uint64_t)writer->committed_block * XYL_BLOCK_SIZE;
+        if (written >= s_out_synced + WRITEBACK_STEP && s_out_fd >= 0) {
+            // A hint: the disk starts on what is written while the rest is.
+            sync_file_range(s_out_fd, (off_t)s_out_synced, (off_t)(written - s_out_synced),
+                            SYNC_FILE_RANGE_WRITE);
+            s_out_synced = written;
+        }
     }
 }
 
@@ -1102,6 +1113,7 @@ static void s_output_failed(const char *what)
 // what creating the output directly would have given (0666 less the umask).
 static void s_open_output()
 {
+    s_out_synced = 0;
     std::string target = g_outfilename;
     struct stat st;
     if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
