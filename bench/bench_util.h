@@ -42,16 +42,23 @@ inline std::string self_dir()
 }
 
 // Runs args[0] (a path) with args and our environment, after flushing our
-// standard output; its exit status, or -1 when it did not start or exit.
-inline int run(std::vector<std::string> args)
+// standard output, with its standard output on out_fd when that is not -1;
+// its exit status, or -1 when it did not start or exit.
+inline int run(std::vector<std::string> args, int out_fd = -1)
 {
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     fflush(stdout);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (out_fd >= 0)
+        posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
     pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
         return -1;
     int st;
     if (waitpid(pid, &st, 0) < 0 || !WIFEXITED(st))
@@ -59,11 +66,11 @@ inline int run(std::vector<std::string> args)
     return WEXITSTATUS(st);
 }
 
-// Runs a measuring program repeat times and prints its figures ("name:
-// value unit" lines) of the best run: the highest rate (a unit ending in
-// "/s"), the least of any other figure (times, memory). On a machine shared
-// with other work, single runs vary widely. The exit status of the first
-// run that failed, or 0.
+// Runs a measuring program repeat times and prints each of its figures
+// ("name: value unit" lines) at its best over the runs: the highest rate (a
+// unit ending in "/s"), the least of any other figure (times, memory). On a
+// machine shared with other work, single runs vary widely. The exit status
+// of the first run that failed, or 0.
 inline int run_best(std::vector<std::string> args, int repeat)
 {
     std::vector<std::string> order;
@@ -74,21 +81,10 @@ inline int run_best(std::vector<std::string> args, int repeat)
         if (fd < 0)
             return -1;
         unlink(path);
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        fflush(stdout);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fd, 1);
-        pid_t pid;
-        int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        int st = 0;
-        if (rc != 0 || waitpid(pid, &st, 0) < 0 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+        int rc = run(args, fd);
+        if (rc != 0) {
             close(fd);
-            return rc != 0 || !WIFEXITED(st) ? -1 : WEXITSTATUS(st);
+            return rc;
         }
         std::string text;
         char buf[4096];
