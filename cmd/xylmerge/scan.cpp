@@ -1242,7 +1242,7 @@ struct entry_by_hi {
     uint32_t hi;
     const probe_entry *entry;
 };
-constexpr size_t ENTRY_BY_HI_SIZE = 8192;  // a power of two
+constexpr size_t ENTRY_BY_HI_SIZE = 2048;  // a power of two
 std::vector<entry_by_hi> s_entry_by_hi;
 std::unordered_map<xyl_handle_t, thread_rec *> s_thread_of_sched;
 xyl_handle_t s_last_thread_sched = 0;
@@ -1509,16 +1509,9 @@ int process_event(event_rec *event, void *counter)
     // The input records of the events that follow are read soon, and the
     // files of many ranks are read in turn: their records are brought in
     // ahead.
-    // The reader's slot getters also read the header of the block that
-    // holds the record.
     const int AHEAD = 16;
-    if (s_events_end && s_events_end - event > AHEAD) {
-        const char *raw = static_cast<const char *>(xyl_get_raw(event[AHEAD].record));
-        if (raw) {
-            __builtin_prefetch(raw);
-            __builtin_prefetch(reinterpret_cast<const char *>((uintptr_t)raw & ~(uintptr_t)511));
-        }
-    }
+    if (s_events_end && s_events_end - event > AHEAD)
+        __builtin_prefetch(xyl_get_raw(event[AHEAD].record));
     assign_event_index(event, static_cast<int *>(counter));
     const probe_entry *entry = assign_event_probe(event);
     size_t t = assign_event_thread(event);
@@ -1557,7 +1550,7 @@ const probe_entry *assign_event_probe(event_rec *event)
     // The record's type is the record its slot "xyl_tag" names. Every
     // event's type was checked to be a probe type when it was loaded.
     uint32_t hi = (uint32_t)(event->record >> 32);
-    entry_by_hi &seen = s_entry_by_hi[(hi * 0x9E3779B1u >> 19) & (ENTRY_BY_HI_SIZE - 1)];
+    entry_by_hi &seen = s_entry_by_hi[(hi * 0x9E3779B1u >> 21) & (ENTRY_BY_HI_SIZE - 1)];
     const probe_entry *entry = seen.hi == hi && hi ? seen.entry : nullptr;
     if (!entry) {
         entry = s_probe_entry(xyl_get_type(event->record));
