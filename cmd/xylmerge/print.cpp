@@ -85,6 +85,15 @@ struct slot_map {
     // The upper half of a record handle of the map's reader and type: raw
     // copies are only made from records whose handle has it.
     uint32_t record_hi;
+    // For an event without decoded fields: the raw copies (output offset,
+    // input offset, width), then the slots copied through the reader and
+    // the writer (tag slot position, input slot index), each in slot order.
+    struct raw_copy {
+        uint16_t out_off, in_off;
+        uint8_t width;
+    };
+    std::vector<raw_copy> raw_copies;
+    std::vector<std::pair<int, int>> other_copies;
 };
 struct slot_map_key {
     xyl_handle_t input_type;
@@ -218,6 +227,7 @@ struct prepared_event {
 };
 static void s_prepare_event(const event_rec *event, prepared_event &p);
 static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *p);
+static void s_commit_now_and_then(xylw_t *writer);
 static void s_write_events(xylw_t *writer, int n);
 static void s_stop_preparing();
 // The event being written, as prepared; null outside the writing loop.
@@ -422,6 +432,17 @@ static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *
     if (p ? p->raw : (uint32_t)(event->record >> 32) == map.record_hi)
         raw = p ? nullptr : s_raw_of(event->record);
     bool raw_done = p && p->raw;
+    if (!event->filtered && (raw_done || raw)) {
+        // The plain case: the raw copies (made already when prepared), then
+        // the others in slot order, as the loop below would.
+        if (raw)
+            for (const slot_map::raw_copy &c : map.raw_copies)
+                memcpy(rec.r_ptr + c.out_off, raw + c.in_off, c.width);
+        for (const auto &[i, index] : map.other_copies)
+            s_copy_slot(writer, &rec, t->slots[(size_t)i], event, index);
+        s_commit_now_and_then(writer);
+        return;
+    }
     for (size_t i = 2; i < t->slots.size(); i++) {
         const tag_slot &slot = t->slots[i];
         if (event->filtered && i - 2 < pr->slots.size()) {
@@ -446,9 +467,14 @@ static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *
         }
         s_copy_slot(writer, &rec, slot, event, map.input_index[i - 2]);
     }
-    // Committing after a run of events rather than after each lets the
-    // writer send the finished blocks out together in one write; the blocks
-    // of a run are all that stays in memory.
+    s_commit_now_and_then(writer);
+}
+
+// Committing after a run of events rather than after each lets the writer
+// send the finished blocks out together in one write; the blocks of a run
+// are all that stays in memory.
+static void s_commit_now_and_then(xylw_t *writer)
+{
     static int uncommitted = 0;
     if (++uncommitted == EVENTS_PER_COMMIT) {
         xylw_commit(writer);
@@ -1383,6 +1409,13 @@ static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_t
             off = -1;
         m.raw_off.push_back(width ? off : -1);
         m.raw_width.push_back((uint8_t)width);
+        if (width && off >= 0 && off <= UINT16_MAX)
+            m.raw_copies.push_back(slot_map::raw_copy{(uint16_t)slot.slot_off, (uint16_t)off,
+                                                      (uint8_t)width});
+        else
+            m.raw_off.back() = -1;
+        if (m.raw_off.back() < 0 && index >= 0)
+            m.other_copies.emplace_back((int)i, index);
     }
     s_slot_maps.push_back(std::move(m));
     last = s_slot_maps.size() - 1;
