@@ -69,6 +69,9 @@ struct sched_extra {
     int32_t input_cpu;
 };
 static std::vector<sched_extra> s_sched_extra;  // by thread index
+// The thread table's first entry, while events are written or dumped: the
+// table no longer changes then.
+static const thread_rec *s_thread_base;
 
 // For events of one input probe type written with one output tag: the input
 // slot index of each tag slot from the third on (-1: the input lacks it),
@@ -290,6 +293,7 @@ void generate_output_file()
         fflush(stdout);
     }
     s_sched_extra.assign((size_t)get_table_size(TABLE_THREADS), sched_extra{0, 0, 0, 0, 0});
+    s_thread_base = get_thread_by_index(0);
     s_map_by_probe.assign((size_t)get_table_size(TABLE_PROBES), nullptr);
     s_write_events(writer, n);
     xylw_close(writer);
@@ -629,6 +633,7 @@ void print_events()
     s_last_time = 0;
     // Handles of an earlier run's readers may come back for other files.
     s_dump_sched.assign((size_t)get_table_size(TABLE_THREADS), dump_sched{0, 0, 0, false, 0});
+    s_thread_base = get_thread_by_index(0);
     s_dump_plans.clear();
     s_last_plan = nullptr;
     s_plan_by_probe.clear();
@@ -1482,7 +1487,7 @@ static bool s_is_kernel_sched(xyl_handle_t sched)
 
 static sched_extra &s_extra_of(const thread_rec *thread)
 {
-    size_t i = (size_t)(thread - get_thread_by_index(0));
+    size_t i = (size_t)(thread - s_thread_base);
     assert(i < s_sched_extra.size());
     return s_sched_extra[i];
 }
@@ -1589,7 +1594,7 @@ static char *s_dump_bytes(char *p, const char *bytes, size_t n)
 
 static const dump_sched &s_dump_sched_of(const event_rec *event)
 {
-    size_t i = (size_t)(event->thread - get_thread_by_index(0));
+    size_t i = (size_t)(event->thread - s_thread_base);
     if (i >= s_dump_sched.size())
         s_dump_sched.resize((size_t)get_table_size(TABLE_THREADS) > i ? (size_t)get_table_size(TABLE_THREADS) : i + 1,
                             dump_sched{0, 0, 0, false, 0});
