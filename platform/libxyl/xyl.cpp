@@ -1375,28 +1375,41 @@ extern "C" const char *xyl_get_chars(xyl_handle_t string)
 extern "C" char xyl_get_char(xyl_handle_t h) { return char(scalar_int(scalar_of(h))); }
 extern "C" int8_t xyl_get_int8(xyl_handle_t h) { return int8_t(scalar_int(scalar_of(h))); }
 extern "C" int16_t xyl_get_int16(xyl_handle_t h) { return int16_t(scalar_int(scalar_of(h))); }
-// The getters of the common widths first try the value of their own width.
+namespace {
+
+// The getters of the common widths first try the value of their own width:
+// the bits of a scalar handle whose type is an integer of Width bytes, read
+// as they are; false for any other.
+template <unsigned Width> bool own_width_bits(xyl_handle_t h, uint64_t &bits)
+{
+    static_assert(Width == 4 || Width == 8, "the common widths");
+    const xyl_reader *r = reader_of(h);
+    if (r == nullptr || h_cls(h) != C_SCALAR || h_type(h) >= r->ntypes)
+        return false;
+    const Type &T = r->types[h_type(h)];
+    uint64_t off = h_off(h);
+    if (T.width != Width || T.kind == (Width == 4 ? XYL_KIND_FLOAT32 : XYL_KIND_FLOAT64) ||
+        off + Width > r->size)
+        return false;
+    bits = Width == 4 ? be32(r->base + off) : be64(r->base + off);
+    return true;
+}
+
+}  // namespace
+
 extern "C" int32_t xyl_get_int32(xyl_handle_t h)
 {
-    const xyl_reader *r = reader_of(h);
-    if (r != nullptr && h_cls(h) == C_SCALAR && h_type(h) < r->ntypes) {
-        const Type &T = r->types[h_type(h)];
-        uint64_t off = h_off(h);
-        if (T.width == 4 && T.kind != XYL_KIND_FLOAT32 && off + 4 <= r->size)
-            return int32_t(be32(r->base + off));
-    }
+    uint64_t bits;
+    if (own_width_bits<4>(h, bits))
+        return int32_t(uint32_t(bits));
     return int32_t(scalar_int(scalar_of(h)));
 }
 
 extern "C" int64_t xyl_get_int64(xyl_handle_t h)
 {
-    const xyl_reader *r = reader_of(h);
-    if (r != nullptr && h_cls(h) == C_SCALAR && h_type(h) < r->ntypes) {
-        const Type &T = r->types[h_type(h)];
-        uint64_t off = h_off(h);
-        if (T.width == 8 && T.kind != XYL_KIND_FLOAT64 && off + 8 <= r->size)
-            return int64_t(be64(r->base + off));
-    }
+    uint64_t bits;
+    if (own_width_bits<8>(h, bits))
+        return int64_t(bits);
     return int64_t(scalar_int(scalar_of(h)));
 }
 
