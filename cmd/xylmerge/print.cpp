@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cerrno>
@@ -28,6 +29,7 @@
 #include <ctime>
 #include <string>
 #include <deque>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -119,7 +121,11 @@ static std::deque<slot_map> s_slot_maps;
 // The map of the events of a probe read from a file, by probe index (null: not
 // made yet); such a probe's events all have its input type and output tag.
 static std::vector<const slot_map *> s_map_by_probe;
-static std::unordered_map<slot_map_key, size_t, slot_map_hash> s_slot_map_index;
+static std::unordered_map<slot_map_key, const slot_map *, slot_map_hash> s_slot_map_index;
+static std::mutex s_slot_maps_lock;
+// The maps are those of one merged file: they are made anew for each, and
+// what a thread remembers of earlier ones is known by this number.
+static uint32_t s_slot_maps_generation;
 
 // The output being written: the temporary file and the path it becomes.
 static std::string s_tmp_path;  // "" when there is none to remove
@@ -193,7 +199,10 @@ static tag_t *s_sched_copy(xyl_handle_t type);
 static sched_layout s_layout_of(tag_t *tag);
 static void s_set_integer(xylw_t *writer, xylw_rec_t *rec, const tag_slot *slot, int64_t v);
 static int32_t s_input_cpu(const event_rec *event);
-static bool s_input_sched_key(const event_rec *event, uint32_t &hi, uint32_t &target);
+// raw: the event's input record.
+static bool s_input_sched_key(const event_rec *event, const uint8_t *raw, uint32_t &hi,
+                              uint32_t &target);
+static int32_t s_prepared_cpu(const event_rec *event, const uint8_t *raw);
 static int32_t s_read_cpu(xyl_handle_t sched);
 static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_tag);
 static void s_copy_slot(xylw_t *writer, xylw_rec_t *rec, const tag_slot &slot,
@@ -295,6 +304,9 @@ void generate_output_file()
     s_sched_extra.assign((size_t)get_table_size(TABLE_THREADS), sched_extra{0, 0, 0, 0, 0});
     s_thread_base = get_thread_by_index(0);
     s_map_by_probe.assign((size_t)get_table_size(TABLE_PROBES), nullptr);
+    s_slot_map_index.clear();
+    s_slot_maps.clear();
+    s_slot_maps_generation++;
     s_write_events(writer, n);
     xylw_close(writer);
     xylw_free(writer);
@@ -1003,10 +1015,10 @@ static void s_prepare_event(const event_rec *event, prepared_event &p)
     p.map = &map;
     const thread_rec *th = event->thread;
     const sched_layout &l = th->kernel ? s_k_sched : s_u_sched;
-    p.cpu = l.cpuid ? s_input_cpu(event) : 0;
-    const uint8_t *raw = nullptr;
-    if ((uint32_t)(event->record >> 32) == map.record_hi)
-        raw = static_cast<const uint8_t *>(xyl_get_raw(event->record));
+    const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(event->record));
+    p.cpu = l.cpuid ? s_prepared_cpu(event, raw) : 0;
+    if ((uint32_t)(event->record >> 32) != map.record_hi)
+        raw = nullptr;
     p.raw = raw != nullptr;
     memset(p.image, 0, t->tag_size);
     if (!raw)
@@ -1024,16 +1036,25 @@ static void s_prepare_event(const event_rec *event, prepared_event &p)
 
 namespace {
 
+// The ring of prepared events: chunks of CHUNK events, chunk c in place
+// c % CHUNKS, prepared by thread c % threads. The writing takes the chunks
+// in order; a thread starts on a chunk once the chunk that was in its place
+// is written.
 struct prepare_ring {
-    static constexpr int64_t SIZE = 4096;  // a power of two
-    static constexpr int64_t STEP = 32;    // events between reports of progress
-    prepared_event *slots = nullptr;
+    static constexpr int64_t CHUNK = 64;
+    static constexpr int64_t CHUNKS = 256;
+    static constexpr unsigned THREADS_MAX = 6;
+    struct alignas(64) place {
+        std::atomic<int64_t> filled{0};  // the chunk in it, plus one; 0: none yet
+    };
+    prepared_event *slots = nullptr;   // CHUNK x CHUNKS
+    place *places = nullptr;
     int64_t n = 0;
-    std::atomic<int64_t> ready{0};    // events prepared, from the first on
-    std::atomic<int64_t> taken{0};    // events written
+    alignas(64) std::atomic<int64_t> taken{0};  // events written
     std::atomic<bool> stop{false};
-    pthread_t thread{};
-    bool running = false;
+    pthread_t threads[THREADS_MAX]{};
+    unsigned threads_running = 0;
+    unsigned threads_made = 0;
 };
 prepare_ring s_ring;
 
@@ -1052,24 +1073,31 @@ void s_wait_past(const std::atomic<int64_t> &v, int64_t at, const std::atomic<bo
     }
 }
 
-void *s_prepare_main(void *)
+void *s_prepare_main(void *arg)
 {
     prepare_ring &r = s_ring;
-    for (int64_t i = 0; i < r.n; i++) {
-        if (i - prepare_ring::SIZE >= 0)
-            s_wait_past(r.taken, i - prepare_ring::SIZE, r.stop);
+    const int64_t first = (int64_t)(intptr_t)arg;
+    const int64_t step = (int64_t)r.threads_running;
+    for (int64_t c = first; c * prepare_ring::CHUNK < r.n; c += step) {
+        // The chunk that was in this place must be written first.
+        s_wait_past(r.taken, (c - prepare_ring::CHUNKS + 1) * prepare_ring::CHUNK - 1, r.stop);
         if (r.stop.load(std::memory_order_relaxed))
             break;
-        s_prepare_event(get_event_by_index((int)i), r.slots[i & (prepare_ring::SIZE - 1)]);
-        if ((i + 1) % prepare_ring::STEP == 0 || i + 1 == r.n)
-            r.ready.store(i + 1, std::memory_order_release);
+        int64_t at = c % prepare_ring::CHUNKS;
+        prepared_event *slots = r.slots + at * prepare_ring::CHUNK;
+        int64_t from = c * prepare_ring::CHUNK;
+        int64_t to = std::min(r.n, from + prepare_ring::CHUNK);
+        const event_rec *events = get_event_by_index((int)from);
+        for (int64_t i = from; i < to; i++)
+            s_prepare_event(events + (i - from), slots[i - from]);
+        r.places[at].filled.store(c + 1, std::memory_order_release);
     }
     return nullptr;
 }
 
 }  // namespace
 
-// Writes events 0 to n-1: prepared by a thread ahead for a large table
+// Writes events 0 to n-1: prepared by threads ahead for a large table
 // from many files, else each as it is written. From few files, the records
 // that follow in time lie close together and prefetching them is enough:
 // the hand-over between the threads would then cost more than it saves.
@@ -1078,15 +1106,30 @@ static void s_write_events(xylw_t *writer, int n)
     prepare_ring &r = s_ring;
     const int THREAD_FROM_EVENTS = 16384;
     const size_t THREAD_FROM_FILES = 64;
-    if (n >= THREAD_FROM_EVENTS && g_loaded_tracefiles.size() >= THREAD_FROM_FILES) {
-        r.slots = new prepared_event[prepare_ring::SIZE];
+    unsigned want = std::min(prepare_ring::THREADS_MAX, processor_count() - 1);
+    if (n >= THREAD_FROM_EVENTS && g_loaded_tracefiles.size() >= THREAD_FROM_FILES &&
+        want > 0) {
+        r.slots = new prepared_event[prepare_ring::CHUNK * prepare_ring::CHUNKS];
+        r.places = new prepare_ring::place[prepare_ring::CHUNKS];
         r.n = n;
-        r.ready = 0;
         r.taken = 0;
         r.stop = false;
-        r.running = pthread_create(&r.thread, nullptr, s_prepare_main, nullptr) == 0;
+        // Each thread learns the number of threads from threads_running,
+        // which is set before the first one starts; one that cannot be made
+        // leaves its chunks to none, so the number is fixed first.
+        r.threads_running = want;
+        r.threads_made = 0;
+        for (unsigned k = 0; k < want; k++) {
+            if (pthread_create(&r.threads[k], nullptr, s_prepare_main, (void *)(intptr_t)k) != 0)
+                break;
+            r.threads_made++;
+        }
+        if (r.threads_made < want) {
+            // Fewer threads than the chunks were dealt to: write unprepared.
+            s_stop_preparing();
+        }
     }
-    if (!r.running) {
+    if (!r.threads_made) {
         s_prefetch_first(n);
         for (int i = 0; i < n; i++) {
             s_prefetch_input(i + INPUT_AHEAD, n);
@@ -1094,35 +1137,51 @@ static void s_write_events(xylw_t *writer, int n)
             gen_event(get_event_by_index(i), writer);
         }
         s_current = nullptr;
-        delete[] r.slots;
-        r.slots = nullptr;
         return;
     }
-    for (int64_t i = 0; i < n; i++) {
-        s_wait_past(r.ready, i, r.stop);
-        const prepared_event &p = r.slots[i & (prepare_ring::SIZE - 1)];
-        s_prepared = &p;
-        s_gen_event(get_event_by_index((int)i), writer, &p);
+    event_rec *events = get_event_by_index(0);
+    const int64_t PREFETCH_AHEAD = 8;
+    for (int64_t c = 0; c * prepare_ring::CHUNK < n; c++) {
+        int64_t at = c % prepare_ring::CHUNKS;
+        s_wait_past(r.places[at].filled, c, r.stop);
+        const prepared_event *slots = r.slots + at * prepare_ring::CHUNK;
+        int64_t from = c * prepare_ring::CHUNK;
+        int64_t to = std::min((int64_t)n, from + prepare_ring::CHUNK);
+        for (int64_t i = from; i < to; i++) {
+            const prepared_event &p = slots[i - from];
+            // The next ones were written on another processor: asked for
+            // now, they are here when their turn comes.
+            if (i + PREFETCH_AHEAD < to) {
+                const prepared_event &q = slots[i + PREFETCH_AHEAD - from];
+                __builtin_prefetch(&q);
+                __builtin_prefetch(reinterpret_cast<const char *>(&q) + 64);
+            }
+            s_prepared = &p;
+            s_gen_event(events + i, writer, &p);
+        }
         s_prepared = nullptr;
-        if ((i + 1) % prepare_ring::STEP == 0)
-            r.taken.store(i + 1, std::memory_order_release);
+        r.taken.store(to, std::memory_order_release);
     }
     s_stop_preparing();
 }
 
-// Ends the preparing thread (also when the writing fails, before the run
-// ends: the thread reads the tables).
+// Ends the preparing threads (also when the writing fails, before the run
+// ends: they read the tables).
 static void s_stop_preparing()
 {
     prepare_ring &r = s_ring;
-    if (!r.running)
+    if (!r.slots)
         return;
     r.stop = true;
     r.taken.store(INT64_MAX / 2, std::memory_order_release);
-    pthread_join(r.thread, nullptr);
-    r.running = false;
+    for (unsigned k = 0; k < r.threads_made; k++)
+        pthread_join(r.threads[k], nullptr);
+    r.threads_made = 0;
+    r.threads_running = 0;
     delete[] r.slots;
     r.slots = nullptr;
+    delete[] r.places;
+    r.places = nullptr;
 }
 
 // The writer's orderly stops (a failed write, the 4 GiB limit).
@@ -1303,7 +1362,8 @@ static int32_t s_input_cpu(const event_rec *event)
         return s_prepared->cpu;
     sched_extra &extra = s_extra_of(event->thread);
     uint32_t hi, target;
-    if (s_input_sched_key(event, hi, target)) {
+    const uint8_t *raw = s_raw_of(event->record);
+    if (raw && s_input_sched_key(event, raw, hi, target)) {
         if (extra.input_hi == hi && extra.input_target == target)
             return extra.input_cpu;
         extra.input_hi = hi;
@@ -1316,6 +1376,28 @@ static int32_t s_input_cpu(const event_rec *event)
     return s_read_cpu(xyl_get_tag_arg(event->record));
 }
 
+// The cpu of an event's input schedule record, for a thread that prepares
+// events: the threads share no record of a thread's last one, so each
+// remembers the schedule records it read lately, by reader and offset.
+static int32_t s_prepared_cpu(const event_rec *event, const uint8_t *raw)
+{
+    struct seen_cpu {
+        uint32_t hi, target;
+        int32_t cpu;
+    };
+    static thread_local seen_cpu seen[1024];
+    uint32_t hi, target;
+    if (!raw || !s_input_sched_key(event, raw, hi, target))
+        return s_read_cpu(xyl_get_tag_arg(event->record));
+    seen_cpu &c = seen[((hi ^ target) * 0x9E3779B1u) >> 22];
+    if (c.hi != hi || c.target != target) {
+        c.hi = hi;
+        c.target = target;
+        c.cpu = s_read_cpu(xyl_get_tag_arg(event->record));
+    }
+    return c.cpu;
+}
+
 // Names the input schedule record of an event without asking the reader:
 // the tag word of an event record holds the 16-bit offset of its schedule
 // record, and the same offset in the same reader's file is the same
@@ -1323,11 +1405,9 @@ static int32_t s_input_cpu(const event_rec *event)
 // generation bits of its handle, without the type bits: events of any type
 // share a schedule record), target the schedule record's file offset.
 // false when the tag word is not of that form.
-static bool s_input_sched_key(const event_rec *event, uint32_t &hi, uint32_t &target)
+static bool s_input_sched_key(const event_rec *event, const uint8_t *raw, uint32_t &hi,
+                              uint32_t &target)
 {
-    const uint8_t *raw = s_raw_of(event->record);
-    if (!raw)
-        return false;
     uint32_t w = (uint32_t)raw[0] << 24 | (uint32_t)raw[1] << 16 | (uint32_t)raw[2] << 8 | raw[3];
     int64_t t = (int64_t)(uint32_t)event->record + (int16_t)(uint16_t)(w & 0xfffc);
     if (!(w & 1) || t <= 0 || t > (int64_t)UINT32_MAX)
@@ -1341,9 +1421,9 @@ static bool s_input_sched_key(const event_rec *event, uint32_t &hi, uint32_t &ta
 static int32_t s_read_cpu(xyl_handle_t sched)
 {
     // The slot's position by input schedule type, found once per type.
-    static xyl_handle_t last_type = 0;
-    static int last_index = -1;
-    static std::unordered_map<xyl_handle_t, int> index_of;
+    static thread_local xyl_handle_t last_type = 0;
+    static thread_local int last_index = -1;
+    static thread_local std::unordered_map<xyl_handle_t, int> index_of;
     xyl_handle_t type = xyl_get_type(sched);
     if (type != last_type || !type) {
         auto it = index_of.find(type);
@@ -1359,75 +1439,81 @@ static int32_t s_read_cpu(xyl_handle_t sched)
 
 static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_tag)
 {
-    // Events of one input type alternate between few output tags (a
-    // thread_state record serves thread_state and thread_runnable events),
-    // so the last map found is tried first.
+    // The threads that prepare events ahead find maps here at once: the
+    // lookups read maps that stay where they are, and a map is made and
+    // entered under a lock.
     const probe_rec *own = event->probe;
-    if (own->type_record && s_map_by_probe[(size_t)own->index])
-        return *s_map_by_probe[(size_t)own->index];
+    if (own->type_record) {
+        const slot_map *m = __atomic_load_n(&s_map_by_probe[(size_t)own->index], __ATOMIC_ACQUIRE);
+        if (m)
+            return *m;
+    }
     // The others (synthetic probes, whose events come from records of
     // several types) by the upper half of the record's handle, which names
     // its reader and type, and the output tag: a few recent ones in front of
-    // the map by input type.
+    // the map by input type. Events of one input type alternate between few
+    // output tags (a thread_state record serves thread_state and
+    // thread_runnable events), so the last map found is tried next.
     struct recent {
         uint32_t hi;
+        uint32_t generation;
         const tag_t *out_tag;
-        size_t index;
+        const slot_map *map;
     };
-    static recent seen[256];
+    static thread_local recent seen[256];
+    static thread_local recent last;
+    const uint32_t generation = s_slot_maps_generation;
     uint32_t hi = (uint32_t)(event->record >> 32);
     recent &r = seen[(hi * 0x9E3779B1u ^ (uint32_t)(uintptr_t)out_tag) >> 24];
-    if (r.hi == hi && hi && r.out_tag == out_tag && r.index < s_slot_maps.size() &&
-        s_slot_maps[r.index].record_hi == hi && s_slot_maps[r.index].out_tag == out_tag)
-        return s_slot_maps[r.index];
-    static size_t last = SIZE_MAX;
+    if (r.hi == hi && hi && r.out_tag == out_tag && r.generation == generation)
+        return *r.map;
     xyl_handle_t type = xyl_get_type(event->record);
-    if (last != SIZE_MAX && s_slot_maps[last].input_type == type &&
-        s_slot_maps[last].out_tag == out_tag) {
-        r = recent{hi, out_tag, last};
-        return s_slot_maps[last];
+    if (last.map && last.generation == generation && last.map->input_type == type &&
+        last.out_tag == out_tag) {
+        r = recent{hi, generation, out_tag, last.map};
+        return *last.map;
     }
+    std::lock_guard<std::mutex> lock(s_slot_maps_lock);
     slot_map_key key{type, out_tag};
     auto it = s_slot_map_index.find(key);
+    const slot_map *found;
     if (it != s_slot_map_index.end()) {
-        last = it->second;
-        if (own->type_record)
-            s_map_by_probe[(size_t)own->index] = &s_slot_maps[last];
-        r = recent{hi, out_tag, last};
-        return s_slot_maps[last];
-    }
-    slot_map m;
-    m.input_type = type;
-    m.out_tag = out_tag;
-    m.record_hi = (uint32_t)(event->record >> 32);
-    bool fixed = xyl_get_kind(event->record) == XYL_KIND_STRUCT && xyl_get_raw(event->record);
-    for (size_t i = 2; i < out_tag->slots.size(); i++) {
-        const tag_slot &slot = out_tag->slots[i];
-        int index = slot.name ? xyl_get_slot_index(event->record, slot.name) : -1;
-        m.input_index.push_back(index);
-        int off = index >= 0 ? xyl_get_slot_offset(event->record, index) : -1;
-        int width = 0;
-        if (fixed && off >= 0) {
-            width = tag_raw_width(xyl_get_slot_indexed(event->record, index), slot.slot_tag);
+        found = it->second;
+    } else {
+        slot_map m;
+        m.input_type = type;
+        m.out_tag = out_tag;
+        m.record_hi = (uint32_t)(event->record >> 32);
+        bool fixed = xyl_get_kind(event->record) == XYL_KIND_STRUCT && xyl_get_raw(event->record);
+        for (size_t i = 2; i < out_tag->slots.size(); i++) {
+            const tag_slot &slot = out_tag->slots[i];
+            int index = slot.name ? xyl_get_slot_index(event->record, slot.name) : -1;
+            m.input_index.push_back(index);
+            int off = index >= 0 ? xyl_get_slot_offset(event->record, index) : -1;
+            int width = 0;
+            if (fixed && off >= 0)
+                width = tag_raw_width(xyl_get_slot_indexed(event->record, index), slot.slot_tag);
+            if (width == 0 || slot.slot_off + (uint32_t)width > out_tag->tag_size)
+                off = -1;
+            m.raw_off.push_back(width ? off : -1);
+            m.raw_width.push_back((uint8_t)width);
+            if (width && off >= 0 && off <= UINT16_MAX)
+                m.raw_copies.push_back(slot_map::raw_copy{(uint16_t)slot.slot_off,
+                                                          (uint16_t)off, (uint8_t)width});
+            else
+                m.raw_off.back() = -1;
+            if (m.raw_off.back() < 0 && index >= 0)
+                m.other_copies.emplace_back((int)i, index);
         }
-        if (width == 0 || slot.slot_off + (uint32_t)width > out_tag->tag_size)
-            off = -1;
-        m.raw_off.push_back(width ? off : -1);
-        m.raw_width.push_back((uint8_t)width);
-        if (width && off >= 0 && off <= UINT16_MAX)
-            m.raw_copies.push_back(slot_map::raw_copy{(uint16_t)slot.slot_off, (uint16_t)off,
-                                                      (uint8_t)width});
-        else
-            m.raw_off.back() = -1;
-        if (m.raw_off.back() < 0 && index >= 0)
-            m.other_copies.emplace_back((int)i, index);
+        s_slot_maps.push_back(std::move(m));
+        found = &s_slot_maps.back();
+        s_slot_map_index[key] = found;
     }
-    s_slot_maps.push_back(std::move(m));
-    last = s_slot_maps.size() - 1;
-    s_slot_map_index[key] = last;
     if (own->type_record)
-        s_map_by_probe[(size_t)own->index] = &s_slot_maps[last];
-    return s_slot_maps[last];
+        __atomic_store_n(&s_map_by_probe[(size_t)own->index], found, __ATOMIC_RELEASE);
+    last = recent{hi, generation, out_tag, found};
+    r = last;
+    return *found;
 }
 
 static void s_copy_slot(xylw_t *writer, xylw_rec_t *rec, const tag_slot &slot,
@@ -1600,7 +1686,8 @@ static const dump_sched &s_dump_sched_of(const event_rec *event)
                             dump_sched{0, 0, 0, false, 0});
     dump_sched &ds = s_dump_sched[i];
     uint32_t hi, target;
-    if (s_input_sched_key(event, hi, target)) {
+    const uint8_t *raw = s_raw_of(event->record);
+    if (raw && s_input_sched_key(event, raw, hi, target)) {
         if (ds.hi == hi && ds.target == target)
             return ds;
         ds.hi = hi;
