@@ -1043,7 +1043,7 @@ namespace {
 struct prepare_ring {
     static constexpr int64_t CHUNK = 64;
     static constexpr int64_t CHUNKS = 256;
-    static constexpr unsigned THREADS_MAX = 6;
+    static constexpr unsigned THREADS_MAX = 4;
     struct alignas(64) place {
         std::atomic<int64_t> filled{0};  // the chunk in it, plus one; 0: none yet
     };
@@ -1147,15 +1147,30 @@ static void s_write_events(xylw_t *writer, int n)
         const prepared_event *slots = r.slots + at * prepare_ring::CHUNK;
         int64_t from = c * prepare_ring::CHUNK;
         int64_t to = std::min((int64_t)n, from + prepare_ring::CHUNK);
+        // The next chunk, when it is ready by the time this one ends.
+        const prepared_event *next = nullptr;
+        int64_t next_at = (c + 1) % prepare_ring::CHUNKS;
         for (int64_t i = from; i < to; i++) {
             const prepared_event &p = slots[i - from];
-            // The next ones were written on another processor: asked for
-            // now, they are here when their turn comes.
-            if (i + PREFETCH_AHEAD < to) {
-                const prepared_event &q = slots[i + PREFETCH_AHEAD - from];
-                __builtin_prefetch(&q);
-                __builtin_prefetch(reinterpret_cast<const char *>(&q) + 64);
+            // The prepared events ahead were written on other processors,
+            // and the events are the table's: asked for now, they are here
+            // when their turn comes.
+            int64_t j = i + PREFETCH_AHEAD;
+            const prepared_event *q = nullptr;
+            if (j < to) {
+                q = &slots[j - from];
+            } else if (j < n) {
+                if (j == to && r.places[next_at].filled.load(std::memory_order_acquire) > c + 1)
+                    next = r.slots + next_at * prepare_ring::CHUNK;
+                if (next)
+                    q = &next[j - to];
             }
+            if (q) {
+                __builtin_prefetch(q);
+                __builtin_prefetch(reinterpret_cast<const char *>(q) + 64);
+            }
+            if (j < n)
+                __builtin_prefetch(events + j);
             s_prepared = &p;
             s_gen_event(events + i, writer, &p);
         }
