@@ -1435,10 +1435,18 @@ static bool s_input_sched_key(const event_rec *event, const uint8_t *raw, uint32
 // The slot "cpuid" of an input schedule record, 0 when its type has none.
 static int32_t s_read_cpu(xyl_handle_t sched)
 {
-    // The slot's position by input schedule type, found once per type.
+    // The slot's position by input schedule type, found once per type and
+    // merged file (the handles of a later file's types may be those of an
+    // earlier file's).
     static thread_local xyl_handle_t last_type = 0;
     static thread_local int last_index = -1;
     static thread_local std::unordered_map<xyl_handle_t, int> index_of;
+    static thread_local uint32_t generation = 0;
+    if (generation != s_slot_maps_generation) {
+        generation = s_slot_maps_generation;
+        index_of.clear();
+        last_type = 0;
+    }
     xyl_handle_t type = xyl_get_type(sched);
     if (type != last_type || !type) {
         auto it = index_of.find(type);
