@@ -4,6 +4,7 @@
 # the build tree.
 add_executable(bench_load ${CMAKE_CURRENT_LIST_DIR}/bench_load.cpp)
 target_link_libraries(bench_load PRIVATE bench_util xylmerge_core)
+xyl_lto_program(bench_load)
 target_compile_definitions(bench_load PRIVATE XYLGEN_BIN="$<TARGET_FILE:xylgen>")
 set_target_properties(bench_load PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 add_dependencies(bench_load xylgen)

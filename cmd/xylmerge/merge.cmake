@@ -15,6 +15,7 @@ add_library(xylmerge_core STATIC
   ${XYLMERGE_DIR}/clock.cpp
   ${XYLMERGE_DIR}/print.cpp)
 target_compile_definitions(xylmerge_core PRIVATE XYLMERGE_NO_MAIN)
+xyl_lto_library(xylmerge_core)
 # The cluster's remote copy and remote shell commands (rcp and rsh calling
 # form); a site with other commands of that form sets these at configure time.
 set(XYL_RCP "/usr/bin/rcp" CACHE STRING "Remote copy command used by xylmerge")
@@ -29,6 +30,7 @@ endforeach()
 
 add_executable(xylmerge ${XYLMERGE_DIR}/main.cpp)
 target_link_libraries(xylmerge PRIVATE xylmerge_core)
+xyl_lto_program(xylmerge)
 # The message catalogue (domain SYS_TEST) is looked for here unless the
 # environment names another folder in XYLMERGE_LOCALEDIR.
 target_compile_definitions(xylmerge PRIVATE XYLMERGE_LOCALEDIR="${CMAKE_INSTALL_PREFIX}/share/locale")

@@ -7,6 +7,7 @@ add_library(xylwriter STATIC
 target_include_directories(xylwriter PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The writer's contract checks are assertions that stay on in every build.
 target_compile_options(xylwriter PRIVATE -UNDEBUG)
+xyl_lto_library(xylwriter)
 if(TARGET xyl)
   target_link_libraries(xylwriter PUBLIC xyl)
 else()
