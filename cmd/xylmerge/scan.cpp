@@ -1237,12 +1237,15 @@ struct probe_entry {
 std::vector<probe_entry> s_probe_index;
 // The entries found last, by the upper half of an event record's handle
 // (its reader and type), which all records of a type in a file share: the
-// entry is then found without asking the reader for the type.
+// entry is then found without asking the reader for the type. A job of a
+// few hundred files has some thousands of such pairs: the table has room
+// for them all to stay.
 struct entry_by_hi {
     uint32_t hi;
     const probe_entry *entry;
 };
-constexpr size_t ENTRY_BY_HI_SIZE = 2048;  // a power of two
+constexpr int ENTRY_BY_HI_BITS = 16;
+constexpr size_t ENTRY_BY_HI_SIZE = size_t(1) << ENTRY_BY_HI_BITS;
 std::vector<entry_by_hi> s_entry_by_hi;
 std::unordered_map<xyl_handle_t, thread_rec *> s_thread_of_sched;
 xyl_handle_t s_last_thread_sched = 0;
@@ -1550,7 +1553,7 @@ const probe_entry *assign_event_probe(event_rec *event)
     // The record's type is the record its slot "xyl_tag" names. Every
     // event's type was checked to be a probe type when it was loaded.
     uint32_t hi = (uint32_t)(event->record >> 32);
-    entry_by_hi &seen = s_entry_by_hi[(hi * 0x9E3779B1u >> 21) & (ENTRY_BY_HI_SIZE - 1)];
+    entry_by_hi &seen = s_entry_by_hi[(hi * 0x9E3779B1u) >> (32 - ENTRY_BY_HI_BITS)];
     const probe_entry *entry = seen.hi == hi && hi ? seen.entry : nullptr;
     if (!entry) {
         entry = s_probe_entry(xyl_get_type(event->record));
