@@ -1400,11 +1400,11 @@ static int32_t s_prepared_cpu(const event_rec *event, const uint8_t *raw)
         uint32_t hi, target;
         int32_t cpu;
     };
-    static thread_local seen_cpu seen[1024];
+    static thread_local seen_cpu seen[8192];
     uint32_t hi, target;
     if (!raw || !s_input_sched_key(event, raw, hi, target))
         return s_read_cpu(xyl_get_tag_arg(event->record));
-    seen_cpu &c = seen[((hi ^ target) * 0x9E3779B1u) >> 22];
+    seen_cpu &c = seen[((hi ^ target) * 0x9E3779B1u) >> 19];
     if (c.hi != hi || c.target != target) {
         c.hi = hi;
         c.target = target;
