@@ -230,15 +230,30 @@ static char *s_put_raw_scalar(char *p, const uint8_t *v, int kind);
 // writing, on a thread of its own for a large table: the slot map of its
 // output tag, the cpu of its input schedule record, and the record image
 // with the slots copied as raw bytes filled in (zeros elsewhere).
+// Beside it, what is left to set, in slot order: the slots copied through
+// the reader and the writer and the decoded fields, so that the writing
+// need not look at the probe or the map again.
+struct prepared_op {
+    enum kind_t : uint8_t { COPY, FIELD1, FIELD2, STACK };
+    uint8_t kind;
+    uint8_t slot;     // tag slot position
+    int16_t index;    // COPY: the input slot index
+};
 struct prepared_event {
+    static constexpr uint8_t OPS_MAX = 14;
+    static constexpr uint8_t OPS_OVER = 255;  // more than OPS_MAX: the slot loop
     const event_rec *event;
     const slot_map *map;
+    const tag_t *tag;         // the output tag
     bool raw;                 // the map's raw copies were made
+    uint8_t op_count;
     int32_t cpu;
+    prepared_op ops[OPS_MAX];
     uint8_t image[MAXALLOC];
 };
 static void s_prepare_event(const event_rec *event, prepared_event &p);
 static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *p);
+static void s_gen_prepared(event_rec *event, xylw_t *writer, const prepared_event &p);
 static void s_commit_now_and_then(xylw_t *writer);
 static void s_write_events(xylw_t *writer, int n);
 static void s_stop_preparing();
@@ -426,9 +441,26 @@ void gen_event(event_rec *event, xylw_t *writer)
     s_gen_event(event, writer, nullptr);
 }
 
+// A slot's value copied as raw bytes: scalars of 1 to 8 bytes mostly,
+// copied as one move of their width.
+static inline void s_copy_raw(uint8_t *to, const uint8_t *from, uint8_t width)
+{
+    switch (width) {
+    case 1: *to = *from; break;
+    case 2: memcpy(to, from, 2); break;
+    case 4: memcpy(to, from, 4); break;
+    case 8: memcpy(to, from, 8); break;
+    default: memcpy(to, from, width); break;
+    }
+}
+
 // One event record; with p, as prepared (the raw copies are in its image).
 static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *p)
 {
+    if (p && p->op_count != prepared_event::OPS_OVER) {
+        s_gen_prepared(event, writer, *p);
+        return;
+    }
     probe_rec *pr = event->probe->replaced_by ? event->probe->replaced_by : event->probe;
     tag_t *t = pr->output_tag;
     assert(t && t->slots.size() >= 2 && t->slots[0].slot_tag == &g_probe_event_tag);
@@ -453,7 +485,7 @@ static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *
         // the others in slot order, as the loop below would.
         if (raw)
             for (const slot_map::raw_copy &c : map.raw_copies)
-                memcpy(rec.r_ptr + c.out_off, raw + c.in_off, c.width);
+                s_copy_raw(rec.r_ptr + c.out_off, raw + c.in_off, c.width);
         for (const auto &[i, index] : map.other_copies)
             s_copy_slot(writer, &rec, t->slots[(size_t)i], event, index);
         s_commit_now_and_then(writer);
@@ -478,10 +510,44 @@ static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *
         }
         if (map.raw_off[i - 2] >= 0 && (raw_done || raw)) {
             if (raw)
-                memcpy(rec.r_ptr + slot.slot_off, raw + map.raw_off[i - 2], map.raw_width[i - 2]);
+                s_copy_raw(rec.r_ptr + slot.slot_off, raw + map.raw_off[i - 2], map.raw_width[i - 2]);
             continue;
         }
         s_copy_slot(writer, &rec, slot, event, map.input_index[i - 2]);
+    }
+    s_commit_now_and_then(writer);
+}
+
+// An event as prepared, with what is left to set listed: the same record
+// as the slot loop of s_gen_event writes.
+static void s_gen_prepared(event_rec *event, xylw_t *writer, const prepared_event &p)
+{
+    const tag_t *t = p.tag;
+    xylw_rec_t rec;
+    xylw_alloc(writer, t->tag_size, &rec);
+    memcpy(rec.r_ptr, p.image, t->tag_size);
+    uint32_t delta = 0;
+    int32_t sched_offset = get_sched_ptr(writer, event, &rec, &delta);
+    assert(sched_offset >= -32767 && sched_offset <= 32766 && (sched_offset & 3) == 0);
+    xyl_set_ref32(&rec, 0, event_tag_word(t->tag_id, sched_offset));
+    s_set_integer(writer, &rec, &t->slots[1], delta);
+    for (uint8_t k = 0; k < p.op_count; k++) {
+        const prepared_op &op = p.ops[k];
+        const tag_slot &slot = t->slots[op.slot];
+        switch (op.kind) {
+        case prepared_op::COPY:
+            s_copy_slot(writer, &rec, slot, event, op.index);
+            break;
+        case prepared_op::FIELD1:
+        case prepared_op::FIELD2:
+            if (const char *text = op.kind == prepared_op::FIELD1 ? event->field1 : event->field2)
+                xyl_set_string(writer, &rec, slot.slot_off, slot.slot_tag, text);
+            break;
+        case prepared_op::STACK:
+            if (event->stack_symbols)
+                set_symbol_array(writer, &rec, slot.slot_off, slot.slot_tag, event->stack_symbols);
+            break;
+        }
     }
     s_commit_now_and_then(writer);
 }
@@ -1020,18 +1086,41 @@ static void s_prepare_event(const event_rec *event, prepared_event &p)
     if ((uint32_t)(event->record >> 32) != map.record_hi)
         raw = nullptr;
     p.raw = raw != nullptr;
+    p.tag = t;
+    p.op_count = 0;
     memset(p.image, 0, t->tag_size);
-    if (!raw)
-        return;
+    // What the writing does for each slot from the third on, as the slot
+    // loop of s_gen_event would: a decoded field from the event, a raw copy
+    // (made here), or a copy through the reader and the writer.
+    auto add = [&p](uint8_t kind, size_t slot, int index) {
+        if (p.op_count == prepared_event::OPS_OVER)
+            return;
+        if (p.op_count == prepared_event::OPS_MAX || slot > UINT8_MAX || index > INT16_MAX) {
+            p.op_count = prepared_event::OPS_OVER;
+            return;
+        }
+        p.ops[p.op_count++] = prepared_op{kind, (uint8_t)slot, (int16_t)index};
+    };
     for (size_t i = 2; i < t->slots.size(); i++) {
-        if (map.raw_off[i - 2] < 0)
+        if (event->filtered && i - 2 < pr->slots.size()) {
+            int source = pr->slots[i - 2].source;
+            if (source == -1 || source == -2 || source == -3) {
+                add(source == -1 ? prepared_op::FIELD1
+                                 : source == -2 ? prepared_op::FIELD2 : prepared_op::STACK,
+                    i, 0);
+                continue;
+            }
+        }
+        if (raw && map.raw_off[i - 2] >= 0) {
+            s_copy_raw(p.image + t->slots[i].slot_off, raw + map.raw_off[i - 2], map.raw_width[i - 2]);
             continue;
-        if (event->filtered && i - 2 < pr->slots.size() && pr->slots[i - 2].source < 0)
-            continue;  // a decoded field: the writing sets it
-        memcpy(p.image + t->slots[i].slot_off, raw + map.raw_off[i - 2], map.raw_width[i - 2]);
+        }
+        if (map.input_index[i - 2] >= 0)
+            add(prepared_op::COPY, i, map.input_index[i - 2]);
     }
     // What follows the record (its strings and arrays) is read when written.
-    __builtin_prefetch(raw + 128);
+    if (raw)
+        __builtin_prefetch(raw + 128);
 }
 
 namespace {
@@ -1171,6 +1260,14 @@ static void s_write_events(xylw_t *writer, int n)
             }
             if (j < n)
                 __builtin_prefetch(events + j);
+            // The thread of an event a little ahead, whose entry is here by
+            // now: its last schedule record is looked at when written.
+            if (i + PREFETCH_AHEAD / 2 < n) {
+                const thread_rec *th = events[i + PREFETCH_AHEAD / 2].thread;
+                __builtin_prefetch(&th->kernel);
+                __builtin_prefetch(&th->last_sched_time_base);
+                __builtin_prefetch(&s_extra_of(th));
+            }
             s_prepared = &p;
             s_gen_event(events + i, writer, &p);
         }

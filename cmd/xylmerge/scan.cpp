@@ -1247,6 +1247,11 @@ struct entry_by_hi {
 constexpr int ENTRY_BY_HI_BITS = 16;
 constexpr size_t ENTRY_BY_HI_SIZE = size_t(1) << ENTRY_BY_HI_BITS;
 std::vector<entry_by_hi> s_entry_by_hi;
+// The place of a record's entry in s_entry_by_hi.
+inline size_t s_entry_place(xyl_handle_t record)
+{
+    return ((uint32_t)(record >> 32) * 0x9E3779B1u) >> (32 - ENTRY_BY_HI_BITS);
+}
 std::unordered_map<xyl_handle_t, thread_rec *> s_thread_of_sched;
 xyl_handle_t s_last_thread_sched = 0;
 thread_rec *s_last_thread = nullptr;
@@ -1512,9 +1517,17 @@ int process_event(event_rec *event, void *counter)
     // The input records of the events that follow are read soon, and the
     // files of many ranks are read in turn: their records are brought in
     // ahead.
+    // So are the probe entries that their records lead to: the place in
+    // the table of entries by record handle first, then, half-way, the
+    // entry found there.
     const int AHEAD = 16;
-    if (s_events_end && s_events_end - event > AHEAD)
+    if (s_events_end && s_events_end - event > AHEAD) {
         __builtin_prefetch(xyl_get_raw(event[AHEAD].record));
+        __builtin_prefetch(&s_entry_by_hi[s_entry_place(event[AHEAD].record)]);
+        const entry_by_hi &seen = s_entry_by_hi[s_entry_place(event[AHEAD / 2].record)];
+        if (seen.entry)
+            __builtin_prefetch(&seen.entry->decode);
+    }
     assign_event_index(event, static_cast<int *>(counter));
     const probe_entry *entry = assign_event_probe(event);
     size_t t = assign_event_thread(event);
@@ -1553,7 +1566,7 @@ const probe_entry *assign_event_probe(event_rec *event)
     // The record's type is the record its slot "xyl_tag" names. Every
     // event's type was checked to be a probe type when it was loaded.
     uint32_t hi = (uint32_t)(event->record >> 32);
-    entry_by_hi &seen = s_entry_by_hi[(hi * 0x9E3779B1u) >> (32 - ENTRY_BY_HI_BITS)];
+    entry_by_hi &seen = s_entry_by_hi[s_entry_place(event->record)];
     const probe_entry *entry = seen.hi == hi && hi ? seen.entry : nullptr;
     if (!entry) {
         entry = s_probe_entry(xyl_get_type(event->record));

@@ -370,6 +370,39 @@ TEST(MergedOutput, FilesLoadedTogetherMergeAsOneAfterTheOther)
     EXPECT_EQ(ck.status, 0) << ck.out;
 }
 
+// A job of many files is written with its events' input side prepared
+// ahead on threads of their own; on one processor each event is prepared as
+// it is written. Both give the same merged file, byte for byte, decoded
+// fields (names of system calls, errors, flags and stack symbols) included.
+TEST(MergedOutput, EventsPreparedAheadMergeAsPreparedInTurn)
+{
+    temp_dir d;
+    std::vector<std::string> args = {"--ranks", "72", "--events", "600", "--probes", "all",
+                                     "--seed", "31", "--sched-after"};
+    std::string ahead = gen_job(d.file("ahead"), args);
+    std::string in_turn = gen_job(d.file("in_turn"), args);
+    ASSERT_FALSE(ahead.empty());
+    ASSERT_FALSE(in_turn.empty());
+    const char *asan = getenv("ASAN_OPTIONS");
+    run_opts o;
+    o.env = {"TZ=UTC", std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                           (asan && *asan ? ":" : "") + "verify_asan_link_order=0"};
+    run_result a = run({"faketime", "-f", "2000-01-01 00:00:00", xylmerge_bin(), "-k",
+                        d.file("ahead/trace.ksyms"), "-o", d.file("ahead.xyl"), "-f", ahead},
+                       o);
+    ASSERT_EQ(a.status, 0) << a.err;
+    run_result b = run({"taskset", "-c", "0", "faketime", "-f", "2000-01-01 00:00:00",
+                        xylmerge_bin(), "-k", d.file("in_turn/trace.ksyms"), "-o",
+                        d.file("in_turn.xyl"), "-f", in_turn},
+                       o);
+    ASSERT_EQ(b.status, 0) << b.err;
+    std::string merged = read_file(d.file("ahead.xyl"));
+    EXPECT_GT(merged.size(), 72u * 600u * 8u);
+    EXPECT_TRUE(merged == read_file(d.file("in_turn.xyl")));
+    run_result ck = check(d.file("ahead.xyl"));
+    EXPECT_EQ(ck.status, 0) << ck.out;
+}
+
 namespace {
 
 // How a failing write is brought about.
