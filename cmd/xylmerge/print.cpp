@@ -29,6 +29,7 @@
 #include <ctime>
 #include <string>
 #include <deque>
+#include <condition_variable>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -115,8 +116,8 @@ struct slot_map_hash {
                (std::hash<const void *>()(k.out_tag) * 0x9e3779b97f4a7c15ull);
     }
 };
-// A deque: a map stays where it is while others are added (by the thread
-// that prepares events ahead of the writing).
+// A deque: a map stays where it is while others are added (by the threads
+// that write the events in parts).
 static std::deque<slot_map> s_slot_maps;
 // The map of the events of a probe read from a file, by probe index (null: not
 // made yet); such a probe's events all have its input type and output tag.
@@ -191,6 +192,13 @@ static input_ahead s_ahead[16];
 static thread_local const input_ahead *s_current;
 static void s_discard_output();
 static void s_writer_failed(const char *message);
+// A failure met on a thread of the parallel writing, which the writing
+// thread reports; null elsewhere.
+struct failure_note {
+    bool failed = false;
+    std::string message;
+};
+static thread_local failure_note *s_failure_sink;
 static void s_open_output();
 static void s_finish_output();
 static void s_output_failed(const char *what);
@@ -251,13 +259,24 @@ struct prepared_event {
     prepared_op ops[OPS_MAX];
     uint8_t image[MAXALLOC];
 };
-static void s_prepare_event(const event_rec *event, prepared_event &p);
-static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *p);
-static void s_gen_prepared(event_rec *event, xylw_t *writer, const prepared_event &p);
+// What preparing an event makes beside its map, tag and slot work: the cpu
+// of its input schedule record (for the layout), the record image with the
+// raw copies (for the writing).
+enum { PREPARE_CPU = 1, PREPARE_IMAGE = 2 };
+// raw_found: the event's input record bytes when found already (else they
+// are looked up).
+static void s_prepare_event(const event_rec *event, prepared_event &p, int what,
+                            const uint8_t *const *raw_found = nullptr);
+static void s_gen_event(event_rec *event, xylw_t *writer);
+static const tag_t *s_output_tag(const event_rec *event);
+static void s_event_slots(event_rec *event, xylw_t *writer, xylw_rec_t *rec,
+                          const prepared_event *p);
 static void s_commit_now_and_then(xylw_t *writer);
 static void s_write_events(xylw_t *writer, int n);
-static void s_stop_preparing();
-// The event being written, as prepared; null outside the writing loop.
+// Ends the threads of the parallel writing, when there are (also when the
+// writing fails: they read the tables).
+static void s_stop_layout_threads();
+// The event being measured or written in a part, as prepared; else null.
 static thread_local const prepared_event *s_prepared;
 
 static const value_printer s_stdout_printer = {stdout, s_print_fail};
@@ -438,7 +457,7 @@ uint32_t event_tag_word(uint16_t tag_id, int32_t sched_offset)
 
 void gen_event(event_rec *event, xylw_t *writer)
 {
-    s_gen_event(event, writer, nullptr);
+    s_gen_event(event, writer);
 }
 
 // A slot's value copied as raw bytes: scalars of 1 to 8 bytes mostly,
@@ -454,27 +473,61 @@ static inline void s_copy_raw(uint8_t *to, const uint8_t *from, uint8_t width)
     }
 }
 
-// One event record; with p, as prepared (the raw copies are in its image).
-static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *p)
+// One event record with its schedule record (or a reused one) and the
+// records its slots add.
+static void s_gen_event(event_rec *event, xylw_t *writer)
 {
-    if (p && p->op_count != prepared_event::OPS_OVER) {
-        s_gen_prepared(event, writer, *p);
-        return;
-    }
-    probe_rec *pr = event->probe->replaced_by ? event->probe->replaced_by : event->probe;
-    tag_t *t = pr->output_tag;
+    const tag_t *t = s_output_tag(event);
     assert(t && t->slots.size() >= 2 && t->slots[0].slot_tag == &g_probe_event_tag);
 
     xylw_rec_t rec;
     xylw_alloc(writer, t->tag_size, &rec);
-    if (p)
-        memcpy(rec.r_ptr, p->image, t->tag_size);
     uint32_t delta = 0;
     int32_t sched_offset = get_sched_ptr(writer, event, &rec, &delta);
     assert(sched_offset >= -32767 && sched_offset <= 32766 && (sched_offset & 3) == 0);
     xyl_set_ref32(&rec, 0, event_tag_word(t->tag_id, sched_offset));
     s_set_integer(writer, &rec, &t->slots[1], delta);
+    s_event_slots(event, writer, &rec, nullptr);
+    s_commit_now_and_then(writer);
+}
 
+static const tag_t *s_output_tag(const event_rec *event)
+{
+    const probe_rec *pr = event->probe->replaced_by ? event->probe->replaced_by : event->probe;
+    return pr->output_tag;
+}
+
+// The slots of an event record from the third on; with p, as prepared.
+static void s_event_slots(event_rec *event, xylw_t *writer, xylw_rec_t *rec,
+                          const prepared_event *p)
+{
+    if (p && p->op_count != prepared_event::OPS_OVER) {
+        // What is left to set, listed: what the slot loop below would do.
+        const tag_t *t = p->tag;
+        for (uint8_t k = 0; k < p->op_count; k++) {
+            const prepared_op &op = p->ops[k];
+            const tag_slot &slot = t->slots[op.slot];
+            switch (op.kind) {
+            case prepared_op::COPY:
+                s_copy_slot(writer, rec, slot, event, op.index);
+                break;
+            case prepared_op::FIELD1:
+            case prepared_op::FIELD2:
+                if (const char *text = op.kind == prepared_op::FIELD1 ? event->field1
+                                                                      : event->field2)
+                    xyl_set_string(writer, rec, slot.slot_off, slot.slot_tag, text);
+                break;
+            case prepared_op::STACK:
+                if (event->stack_symbols)
+                    set_symbol_array(writer, rec, slot.slot_off, slot.slot_tag,
+                                     event->stack_symbols);
+                break;
+            }
+        }
+        return;
+    }
+    probe_rec *pr = event->probe->replaced_by ? event->probe->replaced_by : event->probe;
+    tag_t *t = pr->output_tag;
     const slot_map &map = p ? *p->map : s_slot_map_for(event, t);
     const uint8_t *raw = nullptr;
     if (p ? p->raw : (uint32_t)(event->record >> 32) == map.record_hi)
@@ -485,10 +538,9 @@ static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *
         // the others in slot order, as the loop below would.
         if (raw)
             for (const slot_map::raw_copy &c : map.raw_copies)
-                s_copy_raw(rec.r_ptr + c.out_off, raw + c.in_off, c.width);
+                s_copy_raw(rec->r_ptr + c.out_off, raw + c.in_off, c.width);
         for (const auto &[i, index] : map.other_copies)
-            s_copy_slot(writer, &rec, t->slots[(size_t)i], event, index);
-        s_commit_now_and_then(writer);
+            s_copy_slot(writer, rec, t->slots[(size_t)i], event, index);
         return;
     }
     for (size_t i = 2; i < t->slots.size(); i++) {
@@ -498,58 +550,24 @@ static void s_gen_event(event_rec *event, xylw_t *writer, const prepared_event *
             if (sr.source == -1 || sr.source == -2) {
                 const char *text = sr.source == -1 ? event->field1 : event->field2;
                 if (text)
-                    xyl_set_string(writer, &rec, slot.slot_off, slot.slot_tag, text);
+                    xyl_set_string(writer, rec, slot.slot_off, slot.slot_tag, text);
                 continue;
             }
             if (sr.source == -3) {
                 if (event->stack_symbols)
-                    set_symbol_array(writer, &rec, slot.slot_off, slot.slot_tag,
+                    set_symbol_array(writer, rec, slot.slot_off, slot.slot_tag,
                                      event->stack_symbols);
                 continue;
             }
         }
         if (map.raw_off[i - 2] >= 0 && (raw_done || raw)) {
             if (raw)
-                s_copy_raw(rec.r_ptr + slot.slot_off, raw + map.raw_off[i - 2], map.raw_width[i - 2]);
+                s_copy_raw(rec->r_ptr + slot.slot_off, raw + map.raw_off[i - 2],
+                           map.raw_width[i - 2]);
             continue;
         }
-        s_copy_slot(writer, &rec, slot, event, map.input_index[i - 2]);
+        s_copy_slot(writer, rec, slot, event, map.input_index[i - 2]);
     }
-    s_commit_now_and_then(writer);
-}
-
-// An event as prepared, with what is left to set listed: the same record
-// as the slot loop of s_gen_event writes.
-static void s_gen_prepared(event_rec *event, xylw_t *writer, const prepared_event &p)
-{
-    const tag_t *t = p.tag;
-    xylw_rec_t rec;
-    xylw_alloc(writer, t->tag_size, &rec);
-    memcpy(rec.r_ptr, p.image, t->tag_size);
-    uint32_t delta = 0;
-    int32_t sched_offset = get_sched_ptr(writer, event, &rec, &delta);
-    assert(sched_offset >= -32767 && sched_offset <= 32766 && (sched_offset & 3) == 0);
-    xyl_set_ref32(&rec, 0, event_tag_word(t->tag_id, sched_offset));
-    s_set_integer(writer, &rec, &t->slots[1], delta);
-    for (uint8_t k = 0; k < p.op_count; k++) {
-        const prepared_op &op = p.ops[k];
-        const tag_slot &slot = t->slots[op.slot];
-        switch (op.kind) {
-        case prepared_op::COPY:
-            s_copy_slot(writer, &rec, slot, event, op.index);
-            break;
-        case prepared_op::FIELD1:
-        case prepared_op::FIELD2:
-            if (const char *text = op.kind == prepared_op::FIELD1 ? event->field1 : event->field2)
-                xyl_set_string(writer, &rec, slot.slot_off, slot.slot_tag, text);
-            break;
-        case prepared_op::STACK:
-            if (event->stack_symbols)
-                set_symbol_array(writer, &rec, slot.slot_off, slot.slot_tag, event->stack_symbols);
-            break;
-        }
-    }
-    s_commit_now_and_then(writer);
 }
 
 // Committing after a run of events rather than after each lets the writer
@@ -603,7 +621,6 @@ void schedule_write(xylw_t *writer, event_rec *event, xylw_rec_t *record)
     const thread_rec *t = event->thread;
     const sched_layout &l = t->kernel ? s_k_sched : s_u_sched;
     if (!l.tag) {
-        s_stop_preparing();
         fail(0, "%s", gettext("internal error: no schedule type for a thread"));
     }
     xylw_alloc(writer, l.tag->tag_size, record);
@@ -1052,7 +1069,7 @@ static const uint8_t *s_raw_of(xyl_handle_t record)
 
 static void s_discard_output()
 {
-    s_stop_preparing();
+    s_stop_layout_threads();
     if (s_out_fd >= 0) {
         close(s_out_fd);
         s_out_fd = -1;
@@ -1064,31 +1081,36 @@ static void s_discard_output()
 }
 
 // ---------------------------------------------------------------------------
-// The events' input side, prepared ahead of the writing
+// The events' input side, prepared for the threads that write in parts
 // ---------------------------------------------------------------------------
 
-// The events are written in time order, which takes the input records of
-// many files in turn: reading them is most of the cost of writing. For a
-// large table a thread reads them ahead, in event order, into a ring of
-// prepared events that the writing takes in the same order; the output is
-// the same as when each event is prepared as it is written.
-static void s_prepare_event(const event_rec *event, prepared_event &p)
+// What writing an event takes from its input: its output tag and slot map,
+// the cpu of its input schedule record, the record image with the raw
+// copies made, and the list of the slot work left.
+static void s_prepare_event(const event_rec *event, prepared_event &p, int what,
+                            const uint8_t *const *raw_found)
 {
     probe_rec *pr = event->probe->replaced_by ? event->probe->replaced_by : event->probe;
     tag_t *t = pr->output_tag;
     const slot_map &map = s_slot_map_for(event, t);
     p.event = event;
     p.map = &map;
-    const thread_rec *th = event->thread;
-    const sched_layout &l = th->kernel ? s_k_sched : s_u_sched;
-    const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(event->record));
-    p.cpu = l.cpuid ? s_prepared_cpu(event, raw) : 0;
+    const uint8_t *raw = raw_found ? *raw_found
+                                   : static_cast<const uint8_t *>(xyl_get_raw(event->record));
+    p.cpu = 0;
+    if (what & PREPARE_CPU) {
+        const sched_layout &l = event->thread->kernel ? s_k_sched : s_u_sched;
+        if (l.cpuid)
+            p.cpu = s_prepared_cpu(event, raw);
+    }
     if ((uint32_t)(event->record >> 32) != map.record_hi)
         raw = nullptr;
     p.raw = raw != nullptr;
     p.tag = t;
     p.op_count = 0;
-    memset(p.image, 0, t->tag_size);
+    bool image = what & PREPARE_IMAGE;
+    if (image)
+        memset(p.image, 0, t->tag_size);
     // What the writing does for each slot from the third on, as the slot
     // loop of s_gen_event would: a decoded field from the event, a raw copy
     // (made here), or a copy through the reader and the writer.
@@ -1112,193 +1134,500 @@ static void s_prepare_event(const event_rec *event, prepared_event &p)
             }
         }
         if (raw && map.raw_off[i - 2] >= 0) {
-            s_copy_raw(p.image + t->slots[i].slot_off, raw + map.raw_off[i - 2], map.raw_width[i - 2]);
+            if (image)
+                s_copy_raw(p.image + t->slots[i].slot_off, raw + map.raw_off[i - 2],
+                           map.raw_width[i - 2]);
             continue;
         }
         if (map.input_index[i - 2] >= 0)
             add(prepared_op::COPY, i, map.input_index[i - 2]);
     }
     // What follows the record (its strings and arrays) is read when written.
-    if (raw)
+    if (raw && image)
         __builtin_prefetch(raw + 128);
 }
 
-namespace {
+// ---------------------------------------------------------------------------
+// The events written on several threads, laid out as one thread lays them
+// ---------------------------------------------------------------------------
 
-// The ring of prepared events: chunks of CHUNK events, chunk c in place
-// c % CHUNKS, prepared by thread c % threads. The writing takes the chunks
-// in order; a thread starts on a chunk once the chunk that was in its place
-// is written.
-struct prepare_ring {
-    static constexpr int64_t CHUNK = 64;
-    static constexpr int64_t CHUNKS = 256;
-    static constexpr unsigned THREADS_MAX = 4;
-    struct alignas(64) place {
-        std::atomic<int64_t> filled{0};  // the chunk in it, plus one; 0: none yet
-    };
-    prepared_event *slots = nullptr;   // CHUNK x CHUNKS
-    place *places = nullptr;
-    int64_t n = 0;
-    alignas(64) std::atomic<int64_t> taken{0};  // events written
-    std::atomic<bool> stop{false};
-    pthread_t threads[THREADS_MAX]{};
-    unsigned threads_running = 0;
-    unsigned threads_made = 0;
+// The layout of the data pass follows from the sizes of the records in
+// the order they are asked for, and which schedule records are written
+// follows from the layout. A large table is written window by window:
+//   1. on several threads, in parts, each event is measured: the cpu of
+//      its input schedule record, and the sizes of the records its slots
+//      add (strings, arrays), found by writing it to a measuring writer;
+//   2. on this thread, in event order, the events are laid out from the
+//      sizes alone, and each is given its schedule record, written anew or
+//      reused by the same rules as get_sched_ptr;
+//   3. on the threads again, the parts are written at the offsets given;
+//      the blocks a part shares with the parts beside are merged here.
+// The file is the one that writing the events in turn gives, byte for byte.
+struct layout_event {
+    int32_t cpu;          // as measured
+    uint32_t tag_size;    // of the event record
+    uint32_t sizes;       // of the records its slots add
+    uint32_t offset;      // of the event record, as laid out
+    uint32_t sched;       // of its schedule record
+    uint32_t delta;       // its time since that record's time base
+    bool new_sched;       // the schedule record is written with it
 };
-prepare_ring s_ring;
 
-// Waits until v passes at (or stop is set). The other side mostly keeps
-// up and a sleep would cost more than the wait: it spins, and gives up its
-// processor now and then.
-void s_wait_past(const std::atomic<int64_t> &v, int64_t at, const std::atomic<bool> &stop)
+struct layout_part {
+    int64_t from = 0, to = 0;    // events
+    std::vector<uint32_t> sizes;  // of the records the slots add, in order
+    int64_t failed_at = -1;       // measuring: the event that failed
+    failure_note failure;
+    uint32_t end = 0;             // as laid out: the offset after the last record
+    int write_error = 0;
+    xylw_block first{}, last{};   // written: the blocks shared with others
+};
+
+struct layout_run {
+    static constexpr int64_t WINDOW = int64_t(1) << 18;
+    static constexpr int64_t PART = 8192;
+    static constexpr unsigned THREADS_MAX = 8;
+    xylw_t *file = nullptr;
+    event_rec *events = nullptr;
+    int64_t base = 0;                    // the window's first event
+    std::vector<layout_event> window;    // its events
+    std::vector<layout_part> parts;
+    std::atomic<size_t> next{0};         // the next part to take
+    bool writing = false;                // the phase: measuring, or writing
+};
+layout_run s_layout;
+
+// The sizes of the records that the listed slot work of an event adds,
+// where they follow from the event alone: scalar copies add none, a
+// decoded field its string. False when some work must be measured as done.
+bool s_measure_listed(const event_rec *e, const prepared_event &p, std::vector<uint32_t> &sizes)
 {
-    for (unsigned spin = 1;; spin++) {
-        if (v.load(std::memory_order_acquire) > at || stop.load(std::memory_order_relaxed))
+    for (uint8_t k = 0; k < p.op_count; k++) {
+        const prepared_op &op = p.ops[k];
+        switch (op.kind) {
+        case prepared_op::COPY:
+            if (!xyl_datum_is_scalar(p.tag->slots[op.slot].slot_tag))
+                return false;
+            break;
+        case prepared_op::FIELD1:
+        case prepared_op::FIELD2:
+            if (const char *text = op.kind == prepared_op::FIELD1 ? e->field1 : e->field2)
+                sizes.push_back(xyl_string_record_size(text));
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// The events of a part a little ahead of the one at hand: their entries,
+// then their threads and input records, asked for before they are wanted;
+// the input records' places are kept for when their turn comes.
+struct fetch_ahead {
+    static constexpr int64_t AHEAD = 8;
+    const event_rec *events;
+    int64_t to;
+    bool input;
+    const uint8_t *raw[2 * AHEAD];
+    fetch_ahead(const event_rec *ev, int64_t from, int64_t end, bool in)
+        : events(ev), to(end), input(in)
+    {
+        for (int64_t j = from; j < from + AHEAD && j < to; j++)
+            fetch(j);
+    }
+    void fetch(int64_t j)
+    {
+        const event_rec &e = events[j];
+        __builtin_prefetch(&e.thread->kernel);
+        if (!input)
             return;
-        if (spin % 1024 == 0)
-            sched_yield();
+        const uint8_t *r = static_cast<const uint8_t *>(xyl_get_raw(e.record));
+        raw[j % (2 * AHEAD)] = r;
+        if (r) {
+            __builtin_prefetch(r);
+            __builtin_prefetch(r + 60);
+        }
+    }
+    // At event i: the input record of i.
+    const uint8_t *const *at(int64_t i)
+    {
+        if (i + 2 * AHEAD < to)
+            __builtin_prefetch(events + i + 2 * AHEAD);
+        if (i + AHEAD < to)
+            fetch(i + AHEAD);
+        return &raw[i % (2 * AHEAD)];
+    }
+};
+
+void s_measure_part(layout_part &part, xylw_t *measuring, prepared_event &p)
+{
+    layout_run &L = s_layout;
+    part.sizes.clear();
+    part.failed_at = -1;
+    part.failure = failure_note{};
+    measuring->measured = &part.sizes;
+    s_failure_sink = &part.failure;
+    fetch_ahead ahead(L.events, part.from, part.to, true);
+    for (int64_t i = part.from; i < part.to; i++) {
+        const uint8_t *const *raw = ahead.at(i);
+        event_rec *e = L.events + i;
+        s_prepare_event(e, p, PREPARE_CPU, raw);
+        layout_event &le = L.window[(size_t)(i - L.base)];
+        le.cpu = p.cpu;
+        le.tag_size = p.tag->tag_size;
+        size_t before = part.sizes.size();
+        if (p.op_count != prepared_event::OPS_OVER && s_measure_listed(e, p, part.sizes)) {
+            le.sizes = (uint32_t)(part.sizes.size() - before);
+            continue;
+        }
+        // The slots as written, to a writer that notes the sizes.
+        part.sizes.resize(before);
+        xylw_rec_t rec;
+        xylw_alloc(measuring, p.tag->tag_size, &rec);
+        part.sizes.pop_back();  // the event record itself
+        s_prepared = &p;
+        s_event_slots(e, measuring, &rec, &p);
+        s_prepared = nullptr;
+        if (part.failure.failed) {
+            part.failed_at = i;
+            break;
+        }
+        le.sizes = (uint32_t)(part.sizes.size() - before);
+    }
+    s_failure_sink = nullptr;
+    measuring->measured = nullptr;
+}
+
+void s_write_part(layout_part &part, xylw_t *writer, prepared_event &p)
+{
+    layout_run &L = s_layout;
+    s_failure_sink = &part.failure;
+    xylw_part_start(writer, L.window[(size_t)(part.from - L.base)].offset);
+    bool placed = true;
+    fetch_ahead ahead(L.events, part.from, part.to, true);
+    for (int64_t i = part.from; i < part.to; i++) {
+        const uint8_t *const *raw = ahead.at(i);
+        event_rec *e = L.events + i;
+        const layout_event &le = L.window[(size_t)(i - L.base)];
+        s_prepare_event(e, p, PREPARE_IMAGE, raw);
+        p.cpu = le.cpu;
+        s_prepared = &p;
+        const tag_t *t = p.tag;
+        xylw_rec_t rec;
+        xylw_alloc(writer, t->tag_size, &rec);
+        placed &= rec.r_off == le.offset;
+        memcpy(rec.r_ptr, p.image, t->tag_size);
+        if (le.new_sched) {
+            xylw_rec_t sched;
+            schedule_write(writer, e, &sched);
+            placed &= sched.r_off == le.sched;
+        }
+        int32_t sched_offset = (int32_t)((int64_t)le.sched - (int64_t)le.offset);
+        xyl_set_ref32(&rec, 0, event_tag_word(t->tag_id, sched_offset));
+        s_set_integer(writer, &rec, &t->slots[1], le.delta);
+        s_event_slots(e, writer, &rec, &p);
+        s_prepared = nullptr;
+    }
+    placed &= writer->chain->number * XYL_BLOCK_SIZE + writer->chain->bytes_valid == part.end;
+    if (!placed && !part.failure.failed)
+        part.failure = failure_note{true, "internal error: an event is not where it was laid out"};
+    s_failure_sink = nullptr;
+    part.write_error = xylw_part_finish(writer, &part.first, &part.last);
+}
+
+// The threads of the writing: they wait for a phase, take parts until
+// none is left, and wait again. Each keeps its writers (and their block
+// images) from phase to phase.
+struct layout_pool {
+    std::mutex lock;
+    std::condition_variable start, done;
+    unsigned phase = 0;      // phases started
+    unsigned busy = 0;       // threads still in the phase
+    bool quit = false;
+    std::vector<pthread_t> threads;
+};
+layout_pool s_pool;
+
+struct layout_writers {
+    xylw_t *measuring;
+    xylw_t *part;
+    prepared_event *p;
+    explicit layout_writers(const xylw_t *file)
+        : measuring(xylw_create_measuring(nullptr)), part(xylw_create_part(file)),
+          p(new prepared_event)
+    {
+    }
+    ~layout_writers()
+    {
+        xylw_free(measuring);
+        xylw_free(part);
+        delete p;
+    }
+};
+
+void s_take_parts(layout_writers &w)
+{
+    layout_run &L = s_layout;
+    for (;;) {
+        size_t k = L.next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= L.parts.size())
+            return;
+        if (L.writing)
+            s_write_part(L.parts[k], w.part, *w.p);
         else
-            __builtin_ia32_pause();
+            s_measure_part(L.parts[k], w.measuring, *w.p);
     }
 }
 
-void *s_prepare_main(void *arg)
+void *s_layout_main(void *)
 {
-    prepare_ring &r = s_ring;
-    const int64_t first = (int64_t)(intptr_t)arg;
-    const int64_t step = (int64_t)r.threads_running;
-    for (int64_t c = first; c * prepare_ring::CHUNK < r.n; c += step) {
-        // The chunk that was in this place must be written first.
-        s_wait_past(r.taken, (c - prepare_ring::CHUNKS + 1) * prepare_ring::CHUNK - 1, r.stop);
-        if (r.stop.load(std::memory_order_relaxed))
-            break;
-        int64_t at = c % prepare_ring::CHUNKS;
-        prepared_event *slots = r.slots + at * prepare_ring::CHUNK;
-        int64_t from = c * prepare_ring::CHUNK;
-        int64_t to = std::min(r.n, from + prepare_ring::CHUNK);
-        const event_rec *events = get_event_by_index((int)from);
-        for (int64_t i = from; i < to; i++)
-            s_prepare_event(events + (i - from), slots[i - from]);
-        r.places[at].filled.store(c + 1, std::memory_order_release);
+    layout_pool &P = s_pool;
+    layout_writers w(s_layout.file);
+    unsigned seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(P.lock);
+            P.start.wait(hold, [&] { return P.quit || P.phase != seen; });
+            if (P.quit)
+                break;
+            seen = P.phase;
+        }
+        s_take_parts(w);
+        std::lock_guard<std::mutex> hold(P.lock);
+        if (--P.busy == 0)
+            P.done.notify_one();
     }
     return nullptr;
 }
 
-}  // namespace
-
-// Writes events 0 to n-1: prepared by threads ahead for a large table
-// from many files, else each as it is written. From few files, the records
-// that follow in time lie close together and prefetching them is enough:
-// the hand-over between the threads would then cost more than it saves.
-static void s_write_events(xylw_t *writer, int n)
+// Starts up to threads - 1 threads beside this one.
+void s_pool_start(unsigned threads)
 {
-    prepare_ring &r = s_ring;
-    const int THREAD_FROM_EVENTS = 16384;
-    const size_t THREAD_FROM_FILES = 64;
-    unsigned want = std::min(prepare_ring::THREADS_MAX, processor_count() - 1);
-    if (n >= THREAD_FROM_EVENTS && g_loaded_tracefiles.size() >= THREAD_FROM_FILES &&
-        want > 0) {
-        r.slots = new prepared_event[prepare_ring::CHUNK * prepare_ring::CHUNKS];
-        r.places = new prepare_ring::place[prepare_ring::CHUNKS];
-        r.n = n;
-        r.taken = 0;
-        r.stop = false;
-        // Each thread learns the number of threads from threads_running,
-        // which is set before the first one starts; one that cannot be made
-        // leaves its chunks to none, so the number is fixed first.
-        r.threads_running = want;
-        r.threads_made = 0;
-        for (unsigned k = 0; k < want; k++) {
-            if (pthread_create(&r.threads[k], nullptr, s_prepare_main, (void *)(intptr_t)k) != 0)
-                break;
-            r.threads_made++;
-        }
-        if (r.threads_made < want) {
-            // Fewer threads than the chunks were dealt to: write unprepared.
-            s_stop_preparing();
-        }
+    layout_pool &P = s_pool;
+    P.phase = 0;
+    P.busy = 0;
+    P.quit = false;
+    for (unsigned k = 1; k < threads; k++) {
+        pthread_t t;
+        if (pthread_create(&t, nullptr, s_layout_main, nullptr) != 0)
+            break;
+        P.threads.push_back(t);
     }
-    if (!r.threads_made) {
-        s_prefetch_first(n);
-        for (int i = 0; i < n; i++) {
-            s_prefetch_input(i + INPUT_AHEAD, n);
-            s_current = &s_ahead[i & 15];
-            gen_event(get_event_by_index(i), writer);
-        }
-        s_current = nullptr;
-        return;
-    }
-    event_rec *events = get_event_by_index(0);
-    const int64_t PREFETCH_AHEAD = 8;
-    for (int64_t c = 0; c * prepare_ring::CHUNK < n; c++) {
-        int64_t at = c % prepare_ring::CHUNKS;
-        s_wait_past(r.places[at].filled, c, r.stop);
-        const prepared_event *slots = r.slots + at * prepare_ring::CHUNK;
-        int64_t from = c * prepare_ring::CHUNK;
-        int64_t to = std::min((int64_t)n, from + prepare_ring::CHUNK);
-        // The next chunk, when it is ready by the time this one ends.
-        const prepared_event *next = nullptr;
-        int64_t next_at = (c + 1) % prepare_ring::CHUNKS;
-        for (int64_t i = from; i < to; i++) {
-            const prepared_event &p = slots[i - from];
-            // The prepared events ahead were written on other processors,
-            // and the events are the table's: asked for now, they are here
-            // when their turn comes.
-            int64_t j = i + PREFETCH_AHEAD;
-            const prepared_event *q = nullptr;
-            if (j < to) {
-                q = &slots[j - from];
-            } else if (j < n) {
-                if (j == to && r.places[next_at].filled.load(std::memory_order_acquire) > c + 1)
-                    next = r.slots + next_at * prepare_ring::CHUNK;
-                if (next)
-                    q = &next[j - to];
-            }
-            if (q) {
-                __builtin_prefetch(q);
-                __builtin_prefetch(reinterpret_cast<const char *>(q) + 64);
-            }
-            if (j < n)
-                __builtin_prefetch(events + j);
-            // The thread of an event a little ahead, whose entry is here by
-            // now: its last schedule record is looked at when written.
-            if (i + PREFETCH_AHEAD / 2 < n) {
-                const thread_rec *th = events[i + PREFETCH_AHEAD / 2].thread;
-                __builtin_prefetch(&th->kernel);
-                __builtin_prefetch(&th->last_sched_time_base);
-                __builtin_prefetch(&s_extra_of(th));
-            }
-            s_prepared = &p;
-            s_gen_event(events + i, writer, &p);
-        }
-        s_prepared = nullptr;
-        r.taken.store(to, std::memory_order_release);
-    }
-    s_stop_preparing();
 }
 
-// Ends the preparing threads (also when the writing fails, before the run
-// ends: they read the tables).
-static void s_stop_preparing()
+void s_pool_stop()
 {
-    prepare_ring &r = s_ring;
-    if (!r.slots)
+    layout_pool &P = s_pool;
+    if (P.threads.empty())
         return;
-    r.stop = true;
-    r.taken.store(INT64_MAX / 2, std::memory_order_release);
-    for (unsigned k = 0; k < r.threads_made; k++)
-        pthread_join(r.threads[k], nullptr);
-    r.threads_made = 0;
-    r.threads_running = 0;
-    delete[] r.slots;
-    r.slots = nullptr;
-    delete[] r.places;
-    r.places = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(P.lock);
+        P.quit = true;
+    }
+    P.start.notify_all();
+    for (pthread_t t : P.threads)
+        pthread_join(t, nullptr);
+    P.threads.clear();
+}
+
+// Runs a phase on the threads, this one among them.
+void s_layout_phase(bool writing, layout_writers &own)
+{
+    layout_run &L = s_layout;
+    layout_pool &P = s_pool;
+    L.writing = writing;
+    L.next = 0;
+    {
+        std::lock_guard<std::mutex> hold(P.lock);
+        P.busy = (unsigned)P.threads.size();
+        P.phase++;
+    }
+    P.start.notify_all();
+    s_take_parts(own);
+    std::unique_lock<std::mutex> hold(P.lock);
+    P.done.wait(hold, [&] { return P.busy == 0; });
+}
+
+// Where the records go: the block being filled and the bytes used in it.
+struct layout_cursor {
+    bool open;         // a block is being filled
+    uint32_t block;    // its number, or the last block when none is
+    uint32_t valid;
+    uint32_t place(uint32_t size)
+    {
+        if (!open || valid + size > XYL_BLOCK_SIZE) {
+            block = xylw_next_block(block);
+            valid = XYL_BLOCK_HEADER_SIZE;
+            open = true;
+        }
+        uint32_t at = block * XYL_BLOCK_SIZE + valid;
+        valid += size;
+        return at;
+    }
+};
+
+// Lays out events from up to to (the window's end, or the event that failed
+// to be measured) in event order, as s_gen_event would write them.
+void s_lay_out(layout_cursor &c, int64_t to)
+{
+    layout_run &L = s_layout;
+    for (layout_part &part : L.parts) {
+        const uint32_t *size = part.sizes.data();
+        fetch_ahead ahead(L.events, part.from, std::min(part.to, to), false);
+        for (int64_t i = part.from; i < part.to && i < to; i++) {
+            ahead.at(i);
+            event_rec *e = L.events + i;
+            layout_event &le = L.window[(size_t)(i - L.base)];
+            thread_rec *t = e->thread;
+            sched_extra &extra = s_extra_of(t);
+            const sched_layout &l = t->kernel ? s_k_sched : s_u_sched;
+            le.offset = c.place(le.tag_size);
+            le.new_sched = true;
+            if (t->last_sched_vid == e->vid && extra.lwpid == e->lwpid && extra.cpu == le.cpu) {
+                int64_t offset = (int64_t)t->last_sched_rec.r_off - (int64_t)le.offset;
+                int64_t since = e->time - t->last_sched_time_base;
+                if (offset >= -32767 && offset <= 32766 && since >= 0 &&
+                    since <= (int64_t)UINT32_MAX) {
+                    le.sched = t->last_sched_rec.r_off;
+                    le.delta = (uint32_t)since;
+                    le.new_sched = false;
+                }
+            }
+            if (le.new_sched) {
+                if (!l.tag)
+                    fail(0, "%s", gettext("internal error: no schedule type for a thread"));
+                le.sched = c.place(l.tag->tag_size);
+                le.delta = 0;
+                t->last_sched_vid = e->vid;
+                t->last_sched_rec = xylw_rec_t{nullptr, le.sched, l.tag->tag_size};
+                t->last_sched_time_base = e->time;
+                extra.lwpid = e->lwpid;
+                extra.cpu = le.cpu;
+            }
+            for (uint32_t k = 0; k < le.sizes; k++)
+                c.place(*size++);
+        }
+        part.end = c.block * XYL_BLOCK_SIZE + c.valid;
+    }
+}
+
+// Writes events 0 to n-1 on threads threads, laid out as s_gen_event lays
+// them out one after the other.
+void s_write_events_parallel(xylw_t *writer, int64_t n, unsigned threads)
+{
+    layout_run &L = s_layout;
+    L.file = writer;
+    L.events = get_event_by_index(0);
+    layout_writers own(writer);
+    s_pool_start(threads);
+    L.window.resize((size_t)std::min(n, layout_run::WINDOW));
+    // The block the records before the events were put in is shared with
+    // the first part; each window's last one with the next window.
+    std::vector<xylw_block> pending;
+    xylw_block head;
+    layout_cursor c{false, writer->cur_block, XYL_BLOCK_HEADER_SIZE};
+    if (xylw_take_head(writer, &head)) {
+        c = layout_cursor{true, head.number, head.bytes_valid};
+        pending.push_back(head);
+    }
+    auto merge = [&](const xylw_block &b) {
+        for (xylw_block &q : pending)
+            if (q.number == b.number) {
+                xylw_block_merge(&q, &b);
+                return;
+            }
+        pending.push_back(b);
+    };
+    for (L.base = 0; L.base < n; L.base += layout_run::WINDOW) {
+        int64_t end = std::min(n, L.base + layout_run::WINDOW);
+        L.parts.resize((size_t)((end - L.base + layout_run::PART - 1) / layout_run::PART));
+        for (size_t k = 0; k < L.parts.size(); k++) {
+            L.parts[k].from = L.base + (int64_t)k * layout_run::PART;
+            L.parts[k].to = std::min(end, L.parts[k].from + layout_run::PART);
+        }
+        s_layout_phase(false, own);
+        int64_t failed_at = end;
+        const failure_note *failure = nullptr;
+        for (const layout_part &part : L.parts)
+            if (part.failed_at >= 0 && part.failed_at < failed_at) {
+                failed_at = part.failed_at;
+                failure = &part.failure;
+            }
+        // What one thread would meet first: a file past the format's limit
+        // before the event that failed, or that event's failure.
+        s_lay_out(c, failed_at);
+        if (failure)
+            s_writer_failed(failure->message.c_str());
+        s_layout_phase(true, own);
+        for (layout_part &part : L.parts) {
+            if (part.write_error)
+                xylw_write_failed(part.write_error);
+            if (part.failure.failed) {
+                s_discard_output();
+                fail(0, "%s", gettext(part.failure.message.c_str()));
+            }
+            merge(part.first);
+            merge(part.last);
+        }
+        // The blocks before the one being filled are whole.
+        for (size_t k = 0; k < pending.size();) {
+            if (pending[k].number < c.block) {
+                xylw_write_block(writer, &pending[k]);
+                pending[k] = pending.back();
+                pending.pop_back();
+            } else {
+                k++;
+            }
+        }
+        uint64_t written = (uint64_t)c.block * XYL_BLOCK_SIZE;
+        if (written >= s_out_synced + WRITEBACK_STEP && s_out_fd >= 0) {
+            sync_file_range(s_out_fd, (off_t)s_out_synced, (off_t)(written - s_out_synced),
+                            SYNC_FILE_RANGE_WRITE);
+            s_out_synced = written;
+        }
+    }
+    s_stop_layout_threads();
+    assert(pending.size() <= 1);
+    xylw_resume(writer, pending.empty() ? nullptr : &pending[0], c.block);
+    std::vector<layout_event>().swap(L.window);
+    std::vector<layout_part>().swap(L.parts);
+}
+
+static void s_stop_layout_threads()
+{
+    s_pool_stop();
+}
+
+// Writes events 0 to n-1: a large table on several threads, else each
+// event as it is written, its input record asked for a few events ahead.
+static void s_write_events(xylw_t *writer, int n)
+{
+    const int PARALLEL_FROM = 2 * (int)layout_run::PART;
+    unsigned threads = std::min(layout_run::THREADS_MAX, processor_count());
+    if (n >= PARALLEL_FROM && threads > 1) {
+        s_write_events_parallel(writer, n, threads);
+        return;
+    }
+    s_prefetch_first(n);
+    for (int i = 0; i < n; i++) {
+        s_prefetch_input(i + INPUT_AHEAD, n);
+        s_current = &s_ahead[i & 15];
+        gen_event(get_event_by_index(i), writer);
+    }
+    s_current = nullptr;
 }
 
 // The writer's orderly stops (a failed write, the 4 GiB limit).
 static void s_writer_failed(const char *message)
 {
+    if (s_failure_sink) {
+        // On a thread that measures or writes a part: the first failure is
+        // kept for the writing thread to report.
+        if (!s_failure_sink->failed)
+            *s_failure_sink = failure_note{true, message ? message : ""};
+        return;
+    }
     s_discard_output();
     fail(0, gettext("cannot write %s: %s"), g_outfilename, message);
 }
@@ -1488,9 +1817,9 @@ static int32_t s_input_cpu(const event_rec *event)
     return s_read_cpu(xyl_get_tag_arg(event->record));
 }
 
-// The cpu of an event's input schedule record, for a thread that prepares
-// events: the threads share no record of a thread's last one, so each
-// remembers the schedule records it read lately, by reader and offset.
+// The cpu of an event's input schedule record, for a thread that writes
+// events in parts: the threads share no record of a thread's last one, so
+// each remembers the schedule records it read lately, by reader and offset.
 static int32_t s_prepared_cpu(const event_rec *event, const uint8_t *raw)
 {
     struct seen_cpu {
@@ -1559,7 +1888,7 @@ static int32_t s_read_cpu(xyl_handle_t sched)
 
 static const slot_map &s_slot_map_for(const event_rec *event, const tag_t *out_tag)
 {
-    // The threads that prepare events ahead find maps here at once: the
+    // The threads that write events in parts find maps here at once: the
     // lookups read maps that stay where they are, and a map is made and
     // entered under a lock.
     const probe_rec *own = event->probe;

@@ -539,8 +539,9 @@ bool check_copies(uint32_t start)
 // or the disk.
 constexpr int COPY_DEPTH_MAX = 512;
 constexpr uint32_t COPY_RECORDS_MAX = 1u << 16;
-int s_copy_depth = 0;
-uint32_t s_copy_records = 0;
+// By thread: values are copied on several at once.
+thread_local int s_copy_depth = 0;
+thread_local uint32_t s_copy_records = 0;
 
 struct copy_scope {
     copy_scope()
@@ -1089,10 +1090,16 @@ int tag_scalar_width(xyl_handle_t value)
     return fits ? width : 0;
 }
 
+// The size of an array record of sz payload bytes.
+uint32_t array_record_size(uint32_t sz)
+{
+    return 8 + round_up(sz, 4);
+}
+
 uint32_t xyl_alloc_array(xylw_t *xylw, tag_t *array_tag, uint32_t sz, xylw_rec_t *rec)
 {
     assert(sz <= ARRAYLIM);
-    uint32_t size = 8 + round_up(sz, 4);
+    uint32_t size = array_record_size(sz);
     xylw_alloc(xylw, size, rec);
     xyl_set_ref32(rec, 0, tag_word(array_tag));
     xyl_set_uint32(rec, 4, size);
@@ -1110,6 +1117,31 @@ void xyl_put_string(xylw_t *xylw, tag_t *string_tag, const char *s, xylw_rec_t *
     memcpy(rec.r_ptr + off, s, len);
     if (out)
         *out = rec;
+}
+
+uint32_t xyl_string_record_size(const char *s)
+{
+    return array_record_size(uint32_t(strnlen(s, STRINGLIM)) + 1);
+}
+
+bool xyl_datum_is_scalar(tag_t *slot_tag)
+{
+    switch (IS_REALIZED(slot_tag) ? slot_tag->kind : get_kind(slot_tag)) {
+    case KIND_CHAR:
+    case KIND_INT8:
+    case KIND_UINT8:
+    case KIND_INT16:
+    case KIND_UINT16:
+    case KIND_INT32:
+    case KIND_UINT32:
+    case KIND_INT64:
+    case KIND_UINT64:
+    case KIND_FLOAT32:
+    case KIND_FLOAT64:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void xyl_set_string(xylw_t *xylw, xylw_rec_t *rec, uint32_t soff, tag_t *string_tag,

@@ -194,6 +194,11 @@ uint32_t xyl_alloc_array(xylw_t *xylw, tag_t *array_tag, uint32_t sz, xylw_rec_t
 // String record of type string_tag holding s (not null) cut to 255
 // characters and a NUL; out may be null.
 void xyl_put_string(xylw_t *xylw, tag_t *string_tag, const char *s, xylw_rec_t *out);
+// The size of the record xyl_put_string writes for s.
+uint32_t xyl_string_record_size(const char *s);
+// True when xyl_set_datum stores a value of slot_tag in the slot itself: a
+// scalar, which adds no record and is never refused.
+bool xyl_datum_is_scalar(tag_t *slot_tag);
 void xyl_set_string(xylw_t *xylw, xylw_rec_t *rec, uint32_t soff, tag_t *string_tag,
                     const char *s);
 // Array record holding count raw bytes; false when count exceeds ARRAYLIM.

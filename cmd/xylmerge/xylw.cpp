@@ -11,6 +11,10 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
 #include "util.h"
 
 namespace {
@@ -32,8 +36,10 @@ constexpr uint32_t B_GENERATION = 4;
 constexpr uint32_t B_BYTES_VALID = 8;
 
 void (*s_fail_hook)(const char *) = nullptr;
-char s_error[512];
-uint64_t s_blocks_written = 0;
+// The reason of a refused input, by thread: parts are measured and written
+// on several.
+thread_local char s_error[512];
+std::atomic<uint64_t> s_blocks_written{0};
 
 void put32(uint8_t *p, uint32_t v)
 {
@@ -55,24 +61,29 @@ void put64(uint8_t *p, uint64_t v)
     put32(p + 4, uint32_t(v));
 }
 
-// Writes len bytes at off, all of them, or stops the process.
-void write_at(int fd, const void *buf, size_t len, uint64_t off)
+// Writes len bytes at off, all of them: 0, or the errno of the failure.
+int try_write_at(int fd, const void *buf, size_t len, uint64_t off)
 {
     const uint8_t *p = static_cast<const uint8_t *>(buf);
     while (len > 0) {
         ssize_t n = pwrite(fd, p, len, off_t(off));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            perror("pwrite");
-            xylw_fatal("writing the output file failed");
-        }
+        if (n <= 0)
+            return n == 0 ? ENOSPC : errno;
         p += n;
         len -= size_t(n);
         off += uint64_t(n);
     }
+    return 0;
+}
+
+
+// Writes len bytes at off, all of them, or stops the process.
+void write_at(int fd, const void *buf, size_t len, uint64_t off)
+{
+    if (int error = try_write_at(fd, buf, len, off))
+        xylw_write_failed(error);
 }
 
 void block_write(xylw_t *xylw, xylw_block *bp)
@@ -97,13 +108,9 @@ void block_release(xylw_t *xylw, xylw_block *bp)
     safe_free(bp);
 }
 
-// A zeroed block image at the head of the chain, numbered cur_block + 1.
-xylw_block *block_start(xylw_t *xylw)
+// A zeroed block image numbered number at the head of the chain.
+xylw_block *block_image(xylw_t *xylw, uint32_t number)
 {
-    uint64_t number = uint64_t(xylw->cur_block) + 1;
-    if ((number + 1) * XYL_BLOCK_SIZE > XYL_FILE_LIMIT)
-        xylw_fatal("output file would exceed the XYL format's limit of 4 GiB "
-                   "(32-bit file offsets)");
     uint32_t generation;
     if (xylw->pass == PASS_TAG)
         generation = XYL_GEN_TAG_PASS;
@@ -122,11 +129,17 @@ xylw_block *block_start(xylw_t *xylw)
     put32(bp->data + B_TAG, xylw->block_header_tag);
     put32(bp->data + B_GENERATION, generation);
     bp->bytes_valid = XYL_BLOCK_HEADER_SIZE;
-    bp->number = uint32_t(number);
+    bp->number = number;
     bp->next = xylw->chain;
     xylw->chain = bp;
-    xylw->cur_block = uint32_t(number);
+    xylw->cur_block = number;
     return bp;
+}
+
+// A zeroed block image at the head of the chain, numbered cur_block + 1.
+xylw_block *block_start(xylw_t *xylw)
+{
+    return block_image(xylw, xylw_next_block(xylw->cur_block));
 }
 
 uint8_t *slot_at(xylw_rec_t *rec, uint32_t soff, uint32_t width)
@@ -179,6 +192,14 @@ void xylw_alloc(xylw_t *xylw, uint32_t sz, xylw_rec_t *rec)
 {
     assert(sz <= MAXALLOC);
     assert((sz & 3) == 0);
+    if (xylw->measured) {
+        xylw->measured->push_back(sz);
+        memset(xylw->scratch, 0, sz);
+        rec->r_ptr = xylw->scratch;
+        rec->r_off = 0;
+        rec->r_size = sz;
+        return;
+    }
     xylw_block *bp = xylw->chain;
     if (!bp || bp->bytes_valid + sz > XYL_BLOCK_SIZE)
         bp = block_start(xylw);
@@ -283,7 +304,126 @@ void xylw_free(xylw_t *xylw)
         safe_free(bp);
         bp = next;
     }
+    safe_free(xylw->scratch);
     safe_free(xylw);
+}
+
+xylw_t *xylw_create_measuring(std::vector<uint32_t> *sizes)
+{
+    xylw_t *xylw = static_cast<xylw_t *>(safe_zalloc(sizeof *xylw));
+    xylw->fd = -1;
+    xylw->pass = PASS_DATA;
+    xylw->measured = sizes;
+    xylw->scratch = static_cast<uint8_t *>(safe_zalloc(XYL_BLOCK_SIZE));
+    return xylw;
+}
+
+uint32_t xylw_next_block(uint32_t number)
+{
+    uint64_t next = uint64_t(number) + 1;
+    if ((next + 1) * XYL_BLOCK_SIZE > XYL_FILE_LIMIT)
+        xylw_fatal("output file would exceed the XYL format's limit of 4 GiB "
+                   "(32-bit file offsets)");
+    return uint32_t(next);
+}
+
+xylw_t *xylw_create_part(const xylw_t *file)
+{
+    xylw_t *xylw = static_cast<xylw_t *>(safe_zalloc(sizeof *xylw));
+    xylw->fd = file->fd;
+    xylw->file_header_tag = file->file_header_tag;
+    xylw->block_header_tag = file->block_header_tag;
+    xylw->pass = file->pass;
+    xylw->dirsize = file->dirsize;
+    return xylw;
+}
+
+void xylw_part_start(xylw_t *part, uint32_t offset)
+{
+    assert(!part->chain);
+    assert(offset % XYL_BLOCK_SIZE >= XYL_BLOCK_HEADER_SIZE);
+    xylw_block *bp = block_image(part, offset / XYL_BLOCK_SIZE);
+    bp->bytes_valid = offset % XYL_BLOCK_SIZE;
+    part->committed_block = bp->number;
+}
+
+int xylw_part_finish(xylw_t *part, xylw_block *first, xylw_block *last)
+{
+    xylw_block *newest = part->chain;
+    assert(newest);
+    *last = *newest;
+    last->next = nullptr;
+    // The blocks between, newest first, go out with one write.
+    size_t n = 0;
+    xylw_block *oldest = newest;
+    for (xylw_block *b = newest->next; b; b = b->next) {
+        oldest = b;
+        n++;
+    }
+    *first = *oldest;
+    first->next = nullptr;
+    int error = 0;
+    if (n > 1) {
+        static thread_local std::vector<uint8_t> run;
+        size_t inner = n - 1;
+        run.resize(inner * XYL_BLOCK_SIZE);
+        uint32_t low = oldest->number + 1;
+        for (xylw_block *b = newest->next; b != oldest; b = b->next) {
+            put16(b->data + B_BYTES_VALID, uint16_t(b->bytes_valid));
+            memcpy(run.data() + size_t(b->number - low) * XYL_BLOCK_SIZE, b->data, XYL_BLOCK_SIZE);
+        }
+        error = try_write_at(part->fd, run.data(), run.size(), uint64_t(low) * XYL_BLOCK_SIZE);
+        if (!error)
+            s_blocks_written += inner;
+    }
+    for (xylw_block *b = newest; b;) {
+        xylw_block *next = b->next;
+        block_release(part, b);
+        b = next;
+    }
+    part->chain = nullptr;
+    return error;
+}
+
+void xylw_block_merge(xylw_block *into, const xylw_block *from)
+{
+    assert(into->number == from->number);
+    // The header words are the same in both; bytes_valid is set as written.
+    for (uint32_t i = XYL_BLOCK_HEADER_SIZE; i < XYL_BLOCK_SIZE; i++)
+        into->data[i] |= from->data[i];
+    into->bytes_valid = std::max(into->bytes_valid, from->bytes_valid);
+}
+
+bool xylw_take_head(xylw_t *xylw, xylw_block *head)
+{
+    xylw_commit(xylw);
+    xylw_block *bp = xylw->chain;
+    if (!bp)
+        return false;
+    assert(!bp->next);
+    *head = *bp;
+    head->next = nullptr;
+    block_release(xylw, bp);
+    xylw->chain = nullptr;
+    return true;
+}
+
+void xylw_write_block(xylw_t *xylw, xylw_block *block)
+{
+    block_write(xylw, block);
+}
+
+void xylw_resume(xylw_t *xylw, const xylw_block *head, uint32_t cur_block)
+{
+    assert(!xylw->chain);
+    if (head) {
+        xylw_block *bp = block_image(xylw, head->number);
+        memcpy(bp->data, head->data, XYL_BLOCK_SIZE);
+        bp->bytes_valid = head->bytes_valid;
+        cur_block = head->number;
+    }
+    xylw->cur_block = cur_block;
+    xylw->committed_block = cur_block;
 }
 
 uint8_t *xylw_inline(xylw_t *xylw, uint32_t offset)
@@ -397,6 +537,13 @@ void xylw_fatal(const char *fmt, ...)
         s_fail_hook(msg);
     fprintf(stderr, "xylw: %s\n", msg);
     exit(1);
+}
+
+void xylw_write_failed(int error)
+{
+    errno = error;
+    perror("pwrite");
+    xylw_fatal("writing the output file failed");
 }
 
 void xylw_set_fail_hook(void (*hook)(const char *message))

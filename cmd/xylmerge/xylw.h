@@ -32,6 +32,7 @@
 #define XYLMERGE_XYLW_H
 
 #include <cstdint>
+#include <vector>
 
 constexpr uint32_t XYL_MAGIC = 0x58594C00;        // "XYL\0"
 constexpr uint32_t XYL_FILE_HEADER_SIZE = 512;    // unit 0
@@ -71,6 +72,10 @@ struct xylw {
     xylw_block *spare;            // freed images kept for reuse (linked by next)
     uint32_t spare_count;
     uint8_t header[XYL_FILE_HEADER_SIZE];  // the file header block
+    // A measuring writer (xylw_create_measuring): the sizes asked for, and
+    // the scratch room it hands out. Null for a writer of a file.
+    std::vector<uint32_t> *measured;
+    uint8_t *scratch;
 };
 using xylw_t = xylw;
 
@@ -107,6 +112,43 @@ void xylw_free(xylw_t *xylw);
 // Pointer to the byte at a file offset inside a block not yet written.
 uint8_t *xylw_inline(xylw_t *xylw, uint32_t offset);
 
+// Laying out a run of records on several threads. The layout of the
+// blocks depends only on the sizes of the records in allocation order, so
+// that a run can be measured first (a measuring writer), laid out from the
+// sizes alone (xylw_next_block tells where a block may start), then written
+// in parts, each by a part writer that starts at the offset its first
+// record was given. A part writes the blocks it fills alone; its first and
+// last block, which it may share with the parts beside, are handed back as
+// images, to be merged (xylw_block_merge) and written by the file's writer.
+
+// A writer that lays nothing out and writes nothing: the size of each
+// record asked for is appended to sizes, and the room is scratch.
+xylw_t *xylw_create_measuring(std::vector<uint32_t> *sizes);
+// The number of the block that follows block number, or an orderly stop
+// (as xylw_alloc would make) when it lies past the format's limit.
+uint32_t xylw_next_block(uint32_t number);
+// A writer for parts of the data pass of file's output.
+xylw_t *xylw_create_part(const xylw_t *file);
+// Starts a part whose first record lies at offset: the bytes of its block
+// below offset are another part's.
+void xylw_part_start(xylw_t *part, uint32_t offset);
+// Ends a part: the blocks between its first and last are written, and
+// those two are copied to first and last (the same block when the part
+// lies in one). 0, or the errno of a failed write (nothing is stopped: the
+// part may run on a thread of its own).
+int xylw_part_finish(xylw_t *part, xylw_block *first, xylw_block *last);
+// Merges a block image of a part into into, an image of the same block:
+// the records of the two lie apart and the rest of each is zero.
+void xylw_block_merge(xylw_block *into, const xylw_block *from);
+// Takes the newest block image out of the writer's chain after a commit
+// (false when there is none): the parts then go on from it.
+bool xylw_take_head(xylw_t *xylw, xylw_block *head);
+// Writes a block image at its place, with the file's writer.
+void xylw_write_block(xylw_t *xylw, xylw_block *block);
+// Goes on after parts that ended in block head (whose image becomes the
+// newest of the chain), or, with head null, in block number cur_block.
+void xylw_resume(xylw_t *xylw, const xylw_block *head, uint32_t cur_block);
+
 // Stores in the slot at soff of rec the reference word to target by the
 // current pass: absolute in the tag pass, self-relative in the data pass.
 void xyl_set_ref(xylw_t *xylw, xylw_rec_t *rec, uint32_t soff,
@@ -136,6 +178,8 @@ void xyl_set_float64(xylw_rec_t *rec, uint32_t soff, double v);
 [[noreturn]] void xylw_fatal(const char *fmt, ...)
     __attribute__((format(printf, 1, 2)));
 void xylw_set_fail_hook(void (*hook)(const char *message));
+// The orderly stop after a write that failed with errno error.
+[[noreturn]] void xylw_write_failed(int error);
 
 // Reason of the last refused input (see tag.h); "" when none yet.
 const char *xylw_error();

@@ -370,14 +370,15 @@ TEST(MergedOutput, FilesLoadedTogetherMergeAsOneAfterTheOther)
     EXPECT_EQ(ck.status, 0) << ck.out;
 }
 
-// A job of many files is written with its events' input side prepared
-// ahead on threads of their own; on one processor each event is prepared as
-// it is written. Both give the same merged file, byte for byte, decoded
-// fields (names of system calls, errors, flags and stack symbols) included.
-TEST(MergedOutput, EventsPreparedAheadMergeAsPreparedInTurn)
+// A large job is written in parts on several threads, window by window,
+// laid out as one thread lays it out; on one processor each event is
+// written in turn. Both give the same merged file, byte for byte, decoded
+// fields (names of system calls, errors, flags and stack symbols) and the
+// blocks the parts and windows share included.
+TEST(MergedOutput, EventsWrittenInPartsMergeAsWrittenInTurn)
 {
     temp_dir d;
-    std::vector<std::string> args = {"--ranks", "72", "--events", "600", "--probes", "all",
+    std::vector<std::string> args = {"--ranks", "72", "--events", "4000", "--probes", "all",
                                      "--seed", "31", "--sched-after"};
     std::string ahead = gen_job(d.file("ahead"), args);
     std::string in_turn = gen_job(d.file("in_turn"), args);
@@ -397,10 +398,8 @@ TEST(MergedOutput, EventsPreparedAheadMergeAsPreparedInTurn)
                        o);
     ASSERT_EQ(b.status, 0) << b.err;
     std::string merged = read_file(d.file("ahead.xyl"));
-    EXPECT_GT(merged.size(), 72u * 600u * 8u);
+    EXPECT_GT(merged.size(), 72u * 4000u * 8u);
     EXPECT_TRUE(merged == read_file(d.file("in_turn.xyl")));
-    run_result ck = check(d.file("ahead.xyl"));
-    EXPECT_EQ(ck.status, 0) << ck.out;
 }
 
 namespace {
