@@ -1173,7 +1173,9 @@ struct layout_event {
     bool new_sched;       // the schedule record is written with it
 };
 
+struct layout_window;
 struct layout_part {
+    layout_window *win = nullptr;
     int64_t from = 0, to = 0;    // events
     std::vector<uint32_t> sizes;  // of the records the slots add, in order
     int64_t failed_at = -1;       // measuring: the event that failed
@@ -1183,17 +1185,34 @@ struct layout_part {
     xylw_block first{}, last{};   // written: the blocks shared with others
 };
 
+// A window of events: measured, laid out, then written.
+struct layout_window {
+    int64_t base = 0;                    // its first event
+    std::vector<layout_event> events;
+    std::vector<layout_part> parts;
+    uint32_t end_block = 0;              // as laid out: the block it ends in
+    layout_event &at(int64_t i) { return events[(size_t)(i - base)]; }
+};
+
+struct layout_task {
+    layout_part *part;
+    bool writing;     // else measuring
+};
+
+// While window w is written, window w + 1 is measured and laid out: the
+// tasks of a phase are the parts of w + 1 to measure (first), then those
+// of w to write.
 struct layout_run {
     static constexpr int64_t WINDOW = int64_t(1) << 18;
     static constexpr int64_t PART = 8192;
     static constexpr unsigned THREADS_MAX = 8;
     xylw_t *file = nullptr;
     event_rec *events = nullptr;
-    int64_t base = 0;                    // the window's first event
-    std::vector<layout_event> window;    // its events
-    std::vector<layout_part> parts;
-    std::atomic<size_t> next{0};         // the next part to take
-    bool writing = false;                // the phase: measuring, or writing
+    layout_window windows[2];
+    std::vector<layout_task> tasks;
+    size_t measures = 0;                 // the tasks that measure
+    std::atomic<size_t> next{0};         // the next task to take
+    std::atomic<size_t> measured{0};     // measuring tasks done
 };
 layout_run s_layout;
 
@@ -1273,7 +1292,7 @@ void s_measure_part(layout_part &part, xylw_t *measuring, prepared_event &p)
         const uint8_t *const *raw = ahead.at(i);
         event_rec *e = L.events + i;
         s_prepare_event(e, p, PREPARE_CPU, raw);
-        layout_event &le = L.window[(size_t)(i - L.base)];
+        layout_event &le = part.win->at(i);
         le.cpu = p.cpu;
         le.tag_size = p.tag->tag_size;
         size_t before = part.sizes.size();
@@ -1303,13 +1322,13 @@ void s_write_part(layout_part &part, xylw_t *writer, prepared_event &p)
 {
     layout_run &L = s_layout;
     s_failure_sink = &part.failure;
-    xylw_part_start(writer, L.window[(size_t)(part.from - L.base)].offset);
+    xylw_part_start(writer, part.win->at(part.from).offset);
     bool placed = true;
     fetch_ahead ahead(L.events, part.from, part.to, true);
     for (int64_t i = part.from; i < part.to; i++) {
         const uint8_t *const *raw = ahead.at(i);
         event_rec *e = L.events + i;
-        const layout_event &le = L.window[(size_t)(i - L.base)];
+        const layout_event &le = part.win->at(i);
         s_prepare_event(e, p, PREPARE_IMAGE, raw);
         p.cpu = le.cpu;
         s_prepared = &p;
@@ -1366,17 +1385,25 @@ struct layout_writers {
     }
 };
 
-void s_take_parts(layout_writers &w)
+// Runs tasks until none is left, or, with measures_only, until no
+// measuring task is left to take.
+void s_take_tasks(layout_writers &w, bool measures_only)
 {
     layout_run &L = s_layout;
     for (;;) {
-        size_t k = L.next.fetch_add(1, std::memory_order_relaxed);
-        if (k >= L.parts.size())
+        size_t k = L.next.load(std::memory_order_relaxed);
+        size_t limit = measures_only ? L.measures : L.tasks.size();
+        if (k >= limit)
             return;
-        if (L.writing)
-            s_write_part(L.parts[k], w.part, *w.p);
-        else
-            s_measure_part(L.parts[k], w.measuring, *w.p);
+        if (!L.next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed))
+            continue;
+        const layout_task &t = L.tasks[k];
+        if (t.writing) {
+            s_write_part(*t.part, w.part, *w.p);
+        } else {
+            s_measure_part(*t.part, w.measuring, *w.p);
+            L.measured.fetch_add(1, std::memory_order_release);
+        }
     }
 }
 
@@ -1393,7 +1420,7 @@ void *s_layout_main(void *)
                 break;
             seen = P.phase;
         }
-        s_take_parts(w);
+        s_take_tasks(w, false);
         std::lock_guard<std::mutex> hold(P.lock);
         if (--P.busy == 0)
             P.done.notify_one();
@@ -1431,20 +1458,39 @@ void s_pool_stop()
     P.threads.clear();
 }
 
-// Runs a phase on the threads, this one among them.
-void s_layout_phase(bool writing, layout_writers &own)
+// Starts the tasks on the threads.
+void s_phase_begin()
 {
     layout_run &L = s_layout;
     layout_pool &P = s_pool;
-    L.writing = writing;
     L.next = 0;
+    L.measured = 0;
     {
         std::lock_guard<std::mutex> hold(P.lock);
         P.busy = (unsigned)P.threads.size();
         P.phase++;
     }
     P.start.notify_all();
-    s_take_parts(own);
+}
+
+// Takes the measuring tasks left, then waits until all are done.
+void s_phase_measured(layout_writers &own)
+{
+    layout_run &L = s_layout;
+    s_take_tasks(own, true);
+    for (unsigned spin = 1; L.measured.load(std::memory_order_acquire) < L.measures; spin++) {
+        if (spin % 64 == 0)
+            sched_yield();
+        else
+            __builtin_ia32_pause();
+    }
+}
+
+// Takes the tasks left, then waits until the threads are done.
+void s_phase_end(layout_writers &own)
+{
+    layout_pool &P = s_pool;
+    s_take_tasks(own, false);
     std::unique_lock<std::mutex> hold(P.lock);
     P.done.wait(hold, [&] { return P.busy == 0; });
 }
@@ -1467,18 +1513,18 @@ struct layout_cursor {
     }
 };
 
-// Lays out events from up to to (the window's end, or the event that failed
-// to be measured) in event order, as s_gen_event would write them.
-void s_lay_out(layout_cursor &c, int64_t to)
+// Lays out the events of a window up to to (its end, or the event that
+// failed to be measured) in event order, as s_gen_event would write them.
+void s_lay_out(layout_cursor &c, layout_window &W, int64_t to)
 {
     layout_run &L = s_layout;
-    for (layout_part &part : L.parts) {
+    for (layout_part &part : W.parts) {
         const uint32_t *size = part.sizes.data();
         fetch_ahead ahead(L.events, part.from, std::min(part.to, to), false);
         for (int64_t i = part.from; i < part.to && i < to; i++) {
             ahead.at(i);
             event_rec *e = L.events + i;
-            layout_event &le = L.window[(size_t)(i - L.base)];
+            layout_event &le = W.at(i);
             thread_rec *t = e->thread;
             sched_extra &extra = s_extra_of(t);
             const sched_layout &l = t->kernel ? s_k_sched : s_u_sched;
@@ -1510,6 +1556,39 @@ void s_lay_out(layout_cursor &c, int64_t to)
         }
         part.end = c.block * XYL_BLOCK_SIZE + c.valid;
     }
+    W.end_block = c.block;
+}
+
+// The parts of the window from base on (at most a window's events of n).
+void s_window_parts(layout_window &W, int64_t base, int64_t n)
+{
+    int64_t end = std::min(n, base + layout_run::WINDOW);
+    W.base = base;
+    W.events.resize((size_t)(end - base));
+    W.parts.resize((size_t)((end - base + layout_run::PART - 1) / layout_run::PART));
+    for (size_t k = 0; k < W.parts.size(); k++) {
+        layout_part &part = W.parts[k];
+        part.win = &W;
+        part.from = base + (int64_t)k * layout_run::PART;
+        part.to = std::min(end, part.from + layout_run::PART);
+    }
+}
+
+// Lays out a window that is measured, or stops at the first event that
+// could not be: what one thread would meet first, a file past the format's
+// limit before that event, or the event's failure.
+void s_lay_out_measured(layout_cursor &c, layout_window &W)
+{
+    int64_t failed_at = INT64_MAX;
+    const failure_note *failure = nullptr;
+    for (const layout_part &part : W.parts)
+        if (part.failed_at >= 0 && part.failed_at < failed_at) {
+            failed_at = part.failed_at;
+            failure = &part.failure;
+        }
+    s_lay_out(c, W, failed_at);
+    if (failure)
+        s_writer_failed(failure->message.c_str());
 }
 
 // Writes events 0 to n-1 on threads threads, laid out as s_gen_event lays
@@ -1521,7 +1600,6 @@ void s_write_events_parallel(xylw_t *writer, int64_t n, unsigned threads)
     L.events = get_event_by_index(0);
     layout_writers own(writer);
     s_pool_start(threads);
-    L.window.resize((size_t)std::min(n, layout_run::WINDOW));
     // The block the records before the events were put in is shared with
     // the first part; each window's last one with the next window.
     std::vector<xylw_block> pending;
@@ -1539,28 +1617,38 @@ void s_write_events_parallel(xylw_t *writer, int64_t n, unsigned threads)
             }
         pending.push_back(b);
     };
-    for (L.base = 0; L.base < n; L.base += layout_run::WINDOW) {
-        int64_t end = std::min(n, L.base + layout_run::WINDOW);
-        L.parts.resize((size_t)((end - L.base + layout_run::PART - 1) / layout_run::PART));
-        for (size_t k = 0; k < L.parts.size(); k++) {
-            L.parts[k].from = L.base + (int64_t)k * layout_run::PART;
-            L.parts[k].to = std::min(end, L.parts[k].from + layout_run::PART);
+    auto add_tasks = [&](layout_window &W, bool writing) {
+        for (layout_part &part : W.parts)
+            L.tasks.push_back(layout_task{&part, writing});
+    };
+
+    int64_t windows = (n + layout_run::WINDOW - 1) / layout_run::WINDOW;
+    s_window_parts(L.windows[0], 0, n);
+    L.tasks.clear();
+    add_tasks(L.windows[0], false);
+    L.measures = L.tasks.size();
+    s_phase_begin();
+    s_phase_end(own);
+    s_lay_out_measured(c, L.windows[0]);
+    for (int64_t w = 0; w < windows; w++) {
+        layout_window &cur = L.windows[w % 2], &next = L.windows[(w + 1) % 2];
+        bool more = w + 1 < windows;
+        L.tasks.clear();
+        if (more) {
+            s_window_parts(next, (w + 1) * layout_run::WINDOW, n);
+            add_tasks(next, false);
         }
-        s_layout_phase(false, own);
-        int64_t failed_at = end;
-        const failure_note *failure = nullptr;
-        for (const layout_part &part : L.parts)
-            if (part.failed_at >= 0 && part.failed_at < failed_at) {
-                failed_at = part.failed_at;
-                failure = &part.failure;
-            }
-        // What one thread would meet first: a file past the format's limit
-        // before the event that failed, or that event's failure.
-        s_lay_out(c, failed_at);
-        if (failure)
-            s_writer_failed(failure->message.c_str());
-        s_layout_phase(true, own);
-        for (layout_part &part : L.parts) {
+        L.measures = L.tasks.size();
+        add_tasks(cur, true);
+        s_phase_begin();
+        if (more) {
+            // The next window is laid out while this one is written: the
+            // writing reads of the threads only what the layout leaves.
+            s_phase_measured(own);
+            s_lay_out_measured(c, next);
+        }
+        s_phase_end(own);
+        for (layout_part &part : cur.parts) {
             if (part.write_error)
                 xylw_write_failed(part.write_error);
             if (part.failure.failed) {
@@ -1570,9 +1658,9 @@ void s_write_events_parallel(xylw_t *writer, int64_t n, unsigned threads)
             merge(part.first);
             merge(part.last);
         }
-        // The blocks before the one being filled are whole.
+        // The blocks before the one the window ends in are whole.
         for (size_t k = 0; k < pending.size();) {
-            if (pending[k].number < c.block) {
+            if (pending[k].number < cur.end_block) {
                 xylw_write_block(writer, &pending[k]);
                 pending[k] = pending.back();
                 pending.pop_back();
@@ -1580,7 +1668,7 @@ void s_write_events_parallel(xylw_t *writer, int64_t n, unsigned threads)
                 k++;
             }
         }
-        uint64_t written = (uint64_t)c.block * XYL_BLOCK_SIZE;
+        uint64_t written = (uint64_t)cur.end_block * XYL_BLOCK_SIZE;
         if (written >= s_out_synced + WRITEBACK_STEP && s_out_fd >= 0) {
             sync_file_range(s_out_fd, (off_t)s_out_synced, (off_t)(written - s_out_synced),
                             SYNC_FILE_RANGE_WRITE);
@@ -1590,8 +1678,11 @@ void s_write_events_parallel(xylw_t *writer, int64_t n, unsigned threads)
     s_stop_layout_threads();
     assert(pending.size() <= 1);
     xylw_resume(writer, pending.empty() ? nullptr : &pending[0], c.block);
-    std::vector<layout_event>().swap(L.window);
-    std::vector<layout_part>().swap(L.parts);
+    for (layout_window &W : L.windows) {
+        std::vector<layout_event>().swap(W.events);
+        std::vector<layout_part>().swap(W.parts);
+    }
+    std::vector<layout_task>().swap(L.tasks);
 }
 
 static void s_stop_layout_threads()

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -494,4 +497,124 @@ TEST(XylwRefs, PackedEventWordsNameTheirTypeAndScheduleOffset)
     EXPECT_EQ(field(l2, "sched_target"), std::to_string(s.r_off));
     EXPECT_EQ(field(line_with(out, "slot rec=" + std::to_string(e2.r_off) + " "), "value"), "77");
     EXPECT_EQ(field(line_with(out, "record off=" + std::to_string(s.r_off) + " "), "form"), "tag");
+}
+
+namespace {
+
+// The records of a run: sizes that fill blocks exactly, leave tails and
+// take whole blocks, and a byte pattern for each.
+std::vector<uint32_t> run_sizes()
+{
+    std::vector<uint32_t> sizes;
+    uint32_t x = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 1103515245u + 12345u;
+        uint32_t pick = (x >> 16) % 10;
+        sizes.push_back(pick == 0 ? 496 : pick == 1 ? 248 : 4 * (1 + (x >> 8) % 40));
+    }
+    return sizes;
+}
+
+void fill(xylw_rec_t *r, size_t i)
+{
+    memset(r->r_ptr, int(i % 251) + 1, r->r_size);
+}
+
+}  // namespace
+
+// A run of records measured, laid out from the sizes alone, and written in
+// parts (one of them inside a single block) whose shared blocks are merged
+// gives the file that one writer gives.
+TEST(XylwParts, PartsLaidOutFromSizesWriteTheFileOneWriterWrites)
+{
+    scratch s;
+    std::vector<uint32_t> sizes = run_sizes();
+
+    // The sizes as a measuring writer notes them.
+    std::vector<uint32_t> measured;
+    xylw_t *m = xylw_create_measuring(&measured);
+    for (uint32_t sz : sizes) {
+        xylw_rec_t r;
+        xylw_alloc(m, sz, &r);
+        memset(r.r_ptr, 0xff, sz);
+    }
+    xylw_free(m);
+    EXPECT_EQ(measured, sizes);
+
+    auto start = [&](const std::string &name, int &fd) {
+        fd = open_out(s.path(name));
+        xylw_t *w = xylw_create(fd, 513, 0x8000028a, 0x8000028e);
+        xyl_set_directory(w, nullptr, 0);
+        xylw_rec_t r;
+        xylw_alloc(w, 100, &r);  // a record before the run, in the block it starts in
+        memset(r.r_ptr, 0xee, 100);
+        return w;
+    };
+
+    int fd_one;
+    xylw_t *one = start("one.xyl", fd_one);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        xylw_rec_t r;
+        xylw_alloc(one, sizes[i], &r);
+        fill(&r, i);
+        if (i % 100 == 0)
+            xylw_commit(one);
+    }
+    xylw_close(one);
+    xylw_free(one);
+    close(fd_one);
+
+    int fd_parts;
+    xylw_t *file = start("parts.xyl", fd_parts);
+    std::vector<xylw_block> pending(1);
+    ASSERT_TRUE(xylw_take_head(file, &pending[0]));
+    // The layout, from the sizes.
+    uint32_t block = pending[0].number, valid = pending[0].bytes_valid;
+    std::vector<uint32_t> at;
+    for (uint32_t sz : sizes) {
+        if (valid + sz > XYL_BLOCK_SIZE) {
+            block = xylw_next_block(block);
+            valid = XYL_BLOCK_HEADER_SIZE;
+        }
+        at.push_back(block * XYL_BLOCK_SIZE + valid);
+        valid += sz;
+    }
+    const size_t cuts[] = {0, 7, 500, 501, 1700, sizes.size()};
+    xylw_t *part = xylw_create_part(file);
+    for (size_t k = 0; k + 1 < std::size(cuts); ++k) {
+        xylw_part_start(part, at[cuts[k]]);
+        for (size_t i = cuts[k]; i < cuts[k + 1]; ++i) {
+            xylw_rec_t r;
+            xylw_alloc(part, sizes[i], &r);
+            ASSERT_EQ(r.r_off, at[i]) << i;
+            fill(&r, i);
+        }
+        xylw_block first, last;
+        ASSERT_EQ(xylw_part_finish(part, &first, &last), 0);
+        for (const xylw_block *b : {&first, &last}) {
+            auto same = std::find_if(pending.begin(), pending.end(),
+                                     [&](const xylw_block &q) { return q.number == b->number; });
+            if (same != pending.end())
+                xylw_block_merge(&*same, b);
+            else
+                pending.push_back(*b);
+        }
+    }
+    xylw_free(part);
+    xylw_block *head = nullptr;
+    for (xylw_block &b : pending) {
+        if (b.number < block)
+            xylw_write_block(file, &b);
+        else
+            head = &b;
+    }
+    ASSERT_NE(head, nullptr);
+    xylw_resume(file, head, block);
+    xylw_close(file);
+    xylw_free(file);
+    close(fd_parts);
+
+    std::vector<uint8_t> a = read_file(s.path("one.xyl")), b = read_file(s.path("parts.xyl"));
+    EXPECT_GT(a.size(), 3000u * 100u);
+    EXPECT_TRUE(a == b);
 }
