@@ -8,6 +8,8 @@
 #include <libintl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -691,6 +693,14 @@ size_t s_page()
     return (size_t)sysconf(_SC_PAGESIZE);
 }
 
+// A descriptor of this process for process_madvise, opened once; -1 where
+// the kernel has none.
+int s_self_pidfd()
+{
+    static int fd = (int)syscall(SYS_pidfd_open, getpid(), 0);
+    return fd;
+}
+
 // Merges the runs of the event table (run r from starts[r] to the next
 // start) into a new mapping. The pages of the old table that a run has
 // passed are moved (mremap) to the new table's pages not yet written, so
@@ -752,9 +762,44 @@ struct merge_part {
     uintptr_t step = 0;
 };
 
+// Pages given back in batches. Each madvise that drops pages makes the
+// kernel flush them from the TLBs of every processor running a thread of
+// the process, which the threads of a parallel merge all do: one request
+// for many ranges (process_madvise on the process itself) costs one flush
+// where the kernel batches them. Where it is refused, each range is given
+// back with madvise. What waits in a batch is a few ranges of each run.
+struct page_release {
+    static constexpr size_t BATCH = 64;
+    iovec ranges[BATCH];
+    size_t count = 0;
+    void add(uintptr_t from, size_t len)
+    {
+        ranges[count++] = iovec{(void *)from, len};
+        if (count == BATCH)
+            flush();
+    }
+    void flush()
+    {
+        if (count == 0)
+            return;
+        size_t total = 0;
+        for (size_t k = 0; k < count; k++)
+            total += ranges[k].iov_len;
+        int fd = s_self_pidfd();
+        if (fd < 0 || syscall(SYS_process_madvise, fd, ranges, count, MADV_DONTNEED, 0) !=
+                          (long)total) {
+            for (size_t k = 0; k < count; k++)
+                madvise(ranges[k].iov_base, ranges[k].iov_len, MADV_DONTNEED);
+        }
+        count = 0;
+    }
+    ~page_release() { flush(); }
+};
+
 void s_merge_part(merge_part &part)
 {
     size_t page = s_page();
+    page_release release;
     // A page of a run's part is given back once passed, if it lies within
     // the part: the pages at its ends may hold entries of the parts beside.
     std::vector<uintptr_t> limit(part.cur.size());
@@ -763,7 +808,7 @@ void s_merge_part(merge_part &part)
     s_tournament(part.cur, part.dst, part.n, part.step, [&](merge_cursor &c, uint32_t r, size_t) {
         uintptr_t upto = std::min((uintptr_t)c.at / page * page, limit[r]);
         if (upto > c.passed)
-            madvise((void *)c.passed, upto - c.passed, MADV_DONTNEED);
+            release.add(c.passed, upto - c.passed);
         c.passed = std::max(c.passed, upto);
     });
 }
