@@ -180,6 +180,11 @@ static bool s_in_events;  // print_events sends the buffer at its end
 // which holds the rest of most records) is asked for.
 enum { INPUT_AHEAD = 12 };
 static void s_prefetch_input(int i, int n);
+static void s_prefetch_plan(int i, int n);
+// The " name: " labels of the fields of each probe, by probe index, made
+// on first use.
+static std::vector<std::vector<std::string>> s_labels;
+static std::vector<bool> s_labels_made;
 static void s_prefetch_first(int n);
 static const uint8_t *s_raw_of(xyl_handle_t record);
 // The records asked for, by event index modulo 16: the event being written
@@ -737,6 +742,7 @@ void print_events()
     s_prefetch_first(n);
     for (int i = 0; i < n; i++) {
         s_prefetch_input(i + INPUT_AHEAD, n);
+        s_prefetch_plan(i + INPUT_AHEAD / 2, n);
         s_current = &s_ahead[i & 15];
         print_event(get_event_by_index(i));
     }
@@ -1044,13 +1050,43 @@ static void s_prefetch_input(int i, int n)
 {
     if (i >= n)
         return;
-    xyl_handle_t record = get_event_by_index(i)->record;
+    const event_rec *e = get_event_by_index(i);
+    xyl_handle_t record = e->record;
     const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(record));
     s_ahead[i & 15] = input_ahead{record, raw};
     if (raw) {
         __builtin_prefetch(raw);
         __builtin_prefetch(raw + 60);
     }
+    // The event's probe and thread, which its line or record shows.
+    __builtin_prefetch(e->probe);
+    __builtin_prefetch(reinterpret_cast<const char *>(e->probe) + 64);
+    __builtin_prefetch(e->thread);
+}
+
+// For the dump, half-way to an event: what its probe leads to, the plan of
+// its values and the labels of its fields.
+static void s_prefetch_plan(int i, int n)
+{
+    if (i >= n)
+        return;
+    size_t pi = (size_t)get_event_by_index(i)->probe->index;
+    if (pi < s_plan_by_probe.size())
+        __builtin_prefetch(&s_plan_by_probe[pi]);
+    if (pi < s_labels.size())
+        __builtin_prefetch(&s_labels[pi]);
+    // And, for the event half-way again, what those lead to.
+    int j = i - INPUT_AHEAD / 4;
+    if (j < 0)
+        return;
+    pi = (size_t)get_event_by_index(j)->probe->index;
+    if (pi < s_plan_by_probe.size())
+        if (const dump_plan *plan = s_plan_by_probe[pi].second) {
+            __builtin_prefetch(plan->kind.data());
+            __builtin_prefetch(plan->off.data());
+        }
+    if (pi < s_labels.size())
+        __builtin_prefetch(s_labels[pi].data());
 }
 
 static void s_prefetch_first(int n)
@@ -2087,19 +2123,17 @@ static xyl_handle_t s_input_slot(const event_rec *event, const slot_rec &field)
 // " name: " of each data field of a probe, made once per probe.
 static const std::vector<std::string> &s_slot_labels(const probe_rec *probe)
 {
-    static std::vector<std::vector<std::string>> labels;
-    static std::vector<bool> made;
     size_t i = (size_t)probe->index;
-    if (i >= labels.size()) {
-        labels.resize(i + 1);
-        made.resize(i + 1, false);
+    if (i >= s_labels.size()) {
+        s_labels.resize(i + 1);
+        s_labels_made.resize(i + 1, false);
     }
-    if (!made[i]) {
+    if (!s_labels_made[i]) {
         for (const slot_rec &s : probe->slots)
-            labels[i].push_back(" " + s.name + ": ");
-        made[i] = true;
+            s_labels[i].push_back(" " + s.name + ": ");
+        s_labels_made[i] = true;
     }
-    return labels[i];
+    return s_labels[i];
 }
 
 // The type name of an input schedule record is exactly "xyl_kernel_schedule".
