@@ -238,6 +238,7 @@ static char *s_dump_bytes(char *p, const char *bytes, size_t n);
 static const dump_sched &s_dump_sched_of(const event_rec *event);
 static const dump_plan *s_dump_plan_for(const event_rec *event);
 static char *s_put_raw_scalar(char *p, const uint8_t *v, int kind);
+static char *s_put_value(char *p, xyl_handle_t value);
 
 // What writing an event takes from its input records, found ahead of the
 // writing, on a thread of its own for a large table: the slot map of its
@@ -814,9 +815,14 @@ void print_event(const event_rec *event)
             p = s_put_raw_scalar(p, raw + plan->off[i], plan->kind[i]);
             continue;
         }
+        xyl_handle_t value = s_input_slot(event, event->probe->slots[i]);
+        if (char *q = s_put_value(p, value)) {
+            p = q;
+            continue;
+        }
         s_dump_len = (size_t)(p - s_dump_buf);
         s_dump_flush();
-        print_target(s_stdout_printer, s_input_slot(event, event->probe->slots[i]));
+        print_target(s_stdout_printer, value);
         p = s_dump_buf;
     }
     if (event->filtered) {
@@ -2313,6 +2319,51 @@ static const dump_plan *s_dump_plan_for(const event_rec *event)
         s_plan_by_probe.resize(pi + 1, {0, nullptr});
     s_plan_by_probe[pi] = {key, s_last_plan};
     return s_last_plan;
+}
+
+// A value as print_target shows it, put in the dump buffer, for the values
+// a line mostly holds beside plain integers: none, a floating-point
+// number, a string, an array or a type. Null for the others, which the
+// value printers show.
+static char *s_put_value(char *p, xyl_handle_t value)
+{
+    if (!value) {
+        p = s_dump_room(p, 32);
+        return s_put_str(p, "0x0        <NULL>");
+    }
+    if (xyl_is_scalar(value)) {
+        int kind = xyl_get_kind(value);
+        if (kind != XYL_KIND_FLOAT32 && kind != XYL_KIND_FLOAT64)
+            return nullptr;
+        double v = kind == XYL_KIND_FLOAT32 ? (double)xyl_get_float32(value) : xyl_get_float64(value);
+        // "%f" of the largest doubles takes some 320 characters.
+        p = s_dump_room(p, 400);
+        int n = snprintf(p, 400, "%f", v);
+        return n > 0 && n < 400 ? p + n : nullptr;
+    }
+    if (!xyl_is_record(value))
+        return nullptr;
+    switch (xyl_get_kind(value)) {
+    case XYL_KIND_STRING: {
+        const char *chars = xyl_get_chars(value);
+        p = s_dump_bytes(p, "\"", 1);
+        if (chars)
+            p = s_dump_bytes(p, chars, strlen(chars));
+        return s_dump_bytes(p, "\"", 1);
+    }
+    case XYL_KIND_STRUCT:
+        return nullptr;
+    case XYL_KIND_TYPE: {
+        const char *name = xyl_type_get_name(value);
+        return s_dump_bytes(p, name ? name : "(null)", strlen(name ? name : "(null)"));
+    }
+    default: {
+        const char *name = xyl_get_type_name(value);
+        p = s_dump_bytes(p, "<", 1);
+        p = s_dump_bytes(p, name ? name : "(null)", strlen(name ? name : "(null)"));
+        return s_dump_bytes(p, ">", 1);
+    }
+    }
 }
 
 // A scalar of the kind (as print_scalar shows it) from its big-endian bytes.
