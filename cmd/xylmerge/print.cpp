@@ -139,13 +139,21 @@ const uint64_t WRITEBACK_STEP = 32u << 20;
 
 // Dump state.
 static int64_t s_base_time;
-static int64_t s_last_time;
+// The state below is by thread: the dump of a large table is formatted in
+// parts on several threads.
+static thread_local int64_t s_last_time;
 
 // The dump buffer: lines are formatted here and sent to standard output in
 // large writes; whatever is printed through stdio in between first sends
 // what the buffer holds.
-static char s_dump_buf[1 << 16];
-static size_t s_dump_len;
+static thread_local char s_dump_buf[1 << 16];
+static thread_local size_t s_dump_len;
+// Where a part's text goes (null: standard output), and the printer of the
+// values the buffer does not take.
+static thread_local std::string *s_dump_sink;
+static void s_print_fail(const char *reason);
+static const value_printer s_stdout_printer = {stdout, s_print_fail};
+static thread_local const value_printer *s_dump_printer = &s_stdout_printer;
 
 // What the dump shows of a thread's input schedule record, known by the
 // event's reader and the file offset its tag word leads to (as for the cpu
@@ -157,7 +165,7 @@ struct dump_sched {
     bool kernel;
     int32_t pad;
 };
-static std::vector<dump_sched> s_dump_sched;  // by thread index
+static thread_local std::vector<dump_sched> s_dump_sched;  // by thread index
 
 // For the events of one probe from records of one type: which data fields
 // are plain scalars read from the record as they are (kind, 0 when not,
@@ -167,12 +175,12 @@ struct dump_plan {
     std::vector<uint8_t> kind;
     std::vector<int> off;
 };
-static std::unordered_map<uint64_t, dump_plan> s_dump_plans;
-static uint64_t s_last_plan_key;
+static thread_local std::unordered_map<uint64_t, dump_plan> s_dump_plans;
+static thread_local uint64_t s_last_plan_key;
 // The plan last used for each probe, by probe index.
-static std::vector<std::pair<uint64_t, const dump_plan *>> s_plan_by_probe;
-static const dump_plan *s_last_plan;
-static bool s_in_events;  // print_events sends the buffer at its end
+static thread_local std::vector<std::pair<uint64_t, const dump_plan *>> s_plan_by_probe;
+static thread_local const dump_plan *s_last_plan;
+static thread_local bool s_in_events;  // print_events sends the buffer at its end
 
 // The events are written in time order, which takes the input records of
 // many files in turn: each is a cache miss unless brought in ahead. This
@@ -193,7 +201,7 @@ struct input_ahead {
     xyl_handle_t record;
     const uint8_t *raw;
 };
-static input_ahead s_ahead[16];
+static thread_local input_ahead s_ahead[16];
 static thread_local const input_ahead *s_current;
 static void s_discard_output();
 static void s_writer_failed(const char *message);
@@ -222,7 +230,6 @@ static void s_copy_slot(xylw_t *writer, xylw_rec_t *rec, const tag_slot &slot,
                         const event_rec *event, int input_index);
 static sched_extra &s_extra_of(const thread_rec *thread);
 static xyl_handle_t s_input_slot(const event_rec *event, const slot_rec &field);
-static void s_print_fail(const char *reason);
 static void s_print_int(FILE *f, int64_t v);
 static bool s_is_opaque(xyl_handle_t type);
 static bool s_is_kernel_sched(xyl_handle_t sched);
@@ -282,10 +289,12 @@ static void s_write_events(xylw_t *writer, int n);
 // Ends the threads of the parallel writing, when there are (also when the
 // writing fails: they read the tables).
 static void s_stop_layout_threads();
+// Prints the lines of events 0 to n-1 in parts on several threads, when the
+// table is large enough and there are processors for them; false otherwise.
+static bool s_print_events_in_parts(int n);
 // The event being measured or written in a part, as prepared; else null.
 static thread_local const prepared_event *s_prepared;
 
-static const value_printer s_stdout_printer = {stdout, s_print_fail};
 
 // ===========================================================================
 // Merged-file generation
@@ -739,6 +748,10 @@ void print_events()
     s_last_plan = nullptr;
     s_plan_by_probe.clear();
     flockfile(stdout);
+    if (s_print_events_in_parts(n)) {
+        funlockfile(stdout);
+        return;
+    }
     s_in_events = true;
     s_prefetch_first(n);
     for (int i = 0; i < n; i++) {
@@ -822,7 +835,9 @@ void print_event(const event_rec *event)
         }
         s_dump_len = (size_t)(p - s_dump_buf);
         s_dump_flush();
-        print_target(s_stdout_printer, value);
+        print_target(*s_dump_printer, value);
+        if (s_dump_sink)
+            fflush(s_dump_printer->out);
         p = s_dump_buf;
     }
     if (event->filtered) {
@@ -946,6 +961,7 @@ void print_scalar(const value_printer &vp, xyl_handle_t value)
 
 // A yes-or-no fact about an input type, asked of the reader once per type:
 // a few recent answers are kept in front of a map of all of them.
+// By thread: the dump is formatted on several.
 template <typename Ask> static bool s_type_flag(xyl_handle_t type, Ask ask)
 {
     struct memo {
@@ -954,7 +970,7 @@ template <typename Ask> static bool s_type_flag(xyl_handle_t type, Ask ask)
         unsigned next;
         std::unordered_map<xyl_handle_t, bool> all;
     };
-    static memo m = {};
+    static thread_local memo m = {};
     for (int i = 0; i < 4; i++)
         if (m.type[i] == type && type)
             return m.flag[i];
@@ -1205,6 +1221,8 @@ static void s_prepare_event(const event_rec *event, prepared_event &p, int what,
 //   3. on the threads again, the parts are written at the offsets given;
 //      the blocks a part shares with the parts beside are merged here.
 // The file is the one that writing the events in turn gives, byte for byte.
+namespace {
+
 struct layout_event {
     int32_t cpu;          // as measured
     uint32_t tag_size;    // of the event record
@@ -1236,9 +1254,20 @@ struct layout_window {
     layout_event &at(int64_t i) { return events[(size_t)(i - base)]; }
 };
 
+// A part of the dump: its lines, formatted on one of the threads, and the
+// failure of a value printer that stopped it (at that point of its text).
+struct dump_part {
+    static constexpr int64_t EVENTS = 4096;
+    int64_t from = 0, to = 0;
+    std::string text;
+    failure_note failure;
+    size_t failed_at = 0;
+};
+
 struct layout_task {
     layout_part *part;
     bool writing;     // else measuring
+    dump_part *dump = nullptr;   // else a part of the writing
 };
 
 // While window w is written, window w + 1 is measured and laid out: the
@@ -1410,22 +1439,35 @@ struct layout_pool {
 };
 layout_pool s_pool;
 
+// What a thread works with, made at its first task of each kind.
 struct layout_writers {
-    xylw_t *measuring;
-    xylw_t *part;
-    prepared_event *p;
-    explicit layout_writers(const xylw_t *file)
-        : measuring(xylw_create_measuring(nullptr)), part(xylw_create_part(file)),
-          p(new prepared_event)
+    xylw_t *measuring = nullptr;
+    xylw_t *part = nullptr;
+    prepared_event *p = nullptr;
+    FILE *values = nullptr;     // the dump's value printer's stream
+    value_printer printer{};
+    layout_writers() = default;
+    layout_writers(const layout_writers &) = delete;
+    layout_writers &operator=(const layout_writers &) = delete;
+    void make_writers()
     {
+        if (!p) {
+            measuring = xylw_create_measuring(nullptr);
+            part = xylw_create_part(s_layout.file);
+            p = new prepared_event;
+        }
     }
     ~layout_writers()
     {
         xylw_free(measuring);
         xylw_free(part);
         delete p;
+        if (values)
+            fclose(values);
     }
 };
+
+void s_dump_part(dump_part &part, layout_writers &w);
 
 // Runs tasks until none is left, or, with measures_only, until no
 // measuring task is left to take.
@@ -1440,6 +1482,11 @@ void s_take_tasks(layout_writers &w, bool measures_only)
         if (!L.next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed))
             continue;
         const layout_task &t = L.tasks[k];
+        if (t.dump) {
+            s_dump_part(*t.dump, w);
+            continue;
+        }
+        w.make_writers();
         if (t.writing) {
             s_write_part(*t.part, w.part, *w.p);
         } else {
@@ -1452,7 +1499,7 @@ void s_take_tasks(layout_writers &w, bool measures_only)
 void *s_layout_main(void *)
 {
     layout_pool &P = s_pool;
-    layout_writers w(s_layout.file);
+    layout_writers w;
     unsigned seen = 0;
     for (;;) {
         {
@@ -1640,7 +1687,7 @@ void s_write_events_parallel(xylw_t *writer, int64_t n, unsigned threads)
     layout_run &L = s_layout;
     L.file = writer;
     L.events = get_event_by_index(0);
-    layout_writers own(writer);
+    layout_writers own;
     s_pool_start(threads);
     // The block the records before the events were put in is shared with
     // the first part; each window's last one with the next window.
@@ -1725,6 +1772,131 @@ void s_write_events_parallel(xylw_t *writer, int64_t n, unsigned threads)
         std::vector<layout_part>().swap(W.parts);
     }
     std::vector<layout_task>().swap(L.tasks);
+}
+
+// The value printer of a thread's dump parts: its stream appends to the
+// part's text; a failure is kept for the dumping thread to report, with
+// the point of the text it came at.
+thread_local dump_part *s_dumping;
+
+ssize_t s_values_write(void *, const char *buf, size_t n)
+{
+    if (s_dump_sink)
+        s_dump_sink->append(buf, n);
+    return (ssize_t)n;
+}
+
+void s_part_print_fail(const char *reason)
+{
+    dump_part *part = s_dumping;
+    if (!part || part->failure.failed)
+        return;
+    fflush(s_dump_printer->out);
+    part->failure = failure_note{true, reason ? reason : ""};
+    part->failed_at = part->text.size();
+}
+
+void s_dump_part(dump_part &part, layout_writers &w)
+{
+    if (!w.values) {
+        cookie_io_functions_t io{nullptr, s_values_write, nullptr, nullptr};
+        w.values = fopencookie(nullptr, "w", io);
+        if (!w.values) {
+            part.failure = failure_note{true, "cannot make a stream for the dump"};
+            return;
+        }
+        w.printer = value_printer{w.values, s_part_print_fail};
+    }
+    part.text.clear();
+    part.failure = failure_note{};
+    part.failed_at = 0;
+    s_dumping = &part;
+    s_dump_sink = &part.text;
+    s_dump_printer = &w.printer;
+    s_in_events = true;
+    s_dump_len = 0;
+    s_last_time = part.from > 0 ? get_event_by_index((int)part.from - 1)->time - s_base_time : 0;
+    int to = (int)part.to;
+    for (int i = (int)part.from; i < part.from + INPUT_AHEAD && i < to; i++)
+        s_prefetch_input(i, to);
+    for (int i = (int)part.from; i < to && !part.failure.failed; i++) {
+        s_prefetch_input(i + INPUT_AHEAD, to);
+        s_prefetch_plan(i + INPUT_AHEAD / 2, to);
+        s_current = &s_ahead[i & 15];
+        print_event(get_event_by_index(i));
+    }
+    s_dump_flush();
+    s_current = nullptr;
+    s_in_events = false;
+    s_dump_printer = &s_stdout_printer;
+    s_dump_sink = nullptr;
+    s_dumping = nullptr;
+}
+
+// The lines of events 0 to n-1 formatted in parts on threads threads, in
+// rounds of a few parts a thread; a round's text goes to standard output
+// while the next is formatted.
+void s_print_events_parallel(int n, unsigned threads)
+{
+    layout_run &L = s_layout;
+    // The labels are made here, once: the threads only read them.
+    int probes = get_table_size(TABLE_PROBES);
+    for (int i = 0; i < probes; i++)
+        s_slot_labels(get_probe_by_index(i));
+    const size_t ROUND = 4 * (size_t)threads;
+    std::vector<dump_part> rounds[2];
+    int64_t next = 0;
+    auto start_round = [&](std::vector<dump_part> &r) {
+        r.resize(ROUND);
+        size_t k = 0;
+        for (; k < ROUND && next < n; k++) {
+            r[k].from = next;
+            r[k].to = std::min<int64_t>(n, next + dump_part::EVENTS);
+            next = r[k].to;
+        }
+        r.resize(k);
+        L.tasks.clear();
+        for (dump_part &part : r)
+            L.tasks.push_back(layout_task{nullptr, false, &part});
+        L.measures = 0;
+        s_phase_begin();
+    };
+    layout_writers own;
+    L.file = nullptr;
+    s_pool_start(threads);
+    start_round(rounds[0]);
+    s_phase_end(own);
+    for (int round = 0;; round++) {
+        std::vector<dump_part> &cur = rounds[round % 2];
+        bool more = next < n;
+        if (more)
+            start_round(rounds[(round + 1) % 2]);
+        for (dump_part &part : cur) {
+            if (part.failure.failed) {
+                fwrite_unlocked(part.text.data(), 1, part.failed_at, stdout);
+                if (more)
+                    s_phase_end(own);
+                s_stop_layout_threads();
+                s_print_fail(part.failure.message.c_str());
+            }
+            fwrite_unlocked(part.text.data(), 1, part.text.size(), stdout);
+        }
+        if (!more)
+            break;
+        s_phase_end(own);
+    }
+    s_stop_layout_threads();
+}
+
+}  // namespace
+
+static bool s_print_events_in_parts(int n)
+{
+    unsigned threads = std::min(layout_run::THREADS_MAX, processor_count());
+    if (n < 2 * (int)dump_part::EVENTS || threads < 2)
+        return false;
+    s_print_events_parallel(n, threads);
+    return true;
 }
 
 static void s_stop_layout_threads()
@@ -2229,7 +2401,10 @@ static char *s_put_hex64(char *p, uint64_t v)
 static void s_dump_flush()
 {
     if (s_dump_len) {
-        fwrite_unlocked(s_dump_buf, 1, s_dump_len, stdout);
+        if (s_dump_sink)
+            s_dump_sink->append(s_dump_buf, s_dump_len);
+        else
+            fwrite_unlocked(s_dump_buf, 1, s_dump_len, stdout);
         s_dump_len = 0;
     }
 }
@@ -2254,7 +2429,10 @@ static char *s_dump_bytes(char *p, const char *bytes, size_t n)
     }
     s_dump_len = (size_t)(p - s_dump_buf);
     s_dump_flush();
-    fwrite_unlocked(bytes, 1, n, stdout);
+    if (s_dump_sink)
+        s_dump_sink->append(bytes, n);
+    else
+        fwrite_unlocked(bytes, 1, n, stdout);
     return s_dump_buf;
 }
 

@@ -371,35 +371,40 @@ TEST(MergedOutput, FilesLoadedTogetherMergeAsOneAfterTheOther)
 }
 
 // A large job is written in parts on several threads, window by window,
-// laid out as one thread lays it out; on one processor each event is
-// written in turn. Both give the same merged file, byte for byte, decoded
-// fields (names of system calls, errors, flags and stack symbols) and the
-// blocks the parts and windows share included.
+// laid out as one thread lays it out, and its dump formatted in parts; on
+// one processor each event is written and dumped in turn. Both give the
+// same merged file and the same dump, byte for byte, decoded fields (names
+// of system calls, errors, flags and stack symbols) and the blocks the
+// parts and windows share included.
 TEST(MergedOutput, EventsWrittenInPartsMergeAsWrittenInTurn)
 {
     temp_dir d;
     std::vector<std::string> args = {"--ranks", "72", "--events", "4000", "--probes", "all",
                                      "--seed", "31", "--sched-after"};
-    std::string ahead = gen_job(d.file("ahead"), args);
-    std::string in_turn = gen_job(d.file("in_turn"), args);
-    ASSERT_FALSE(ahead.empty());
-    ASSERT_FALSE(in_turn.empty());
     const char *asan = getenv("ASAN_OPTIONS");
     run_opts o;
     o.env = {"TZ=UTC", std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
                            (asan && *asan ? ":" : "") + "verify_asan_link_order=0"};
-    run_result a = run({"faketime", "-f", "2000-01-01 00:00:00", xylmerge_bin(), "-k",
-                        d.file("ahead/trace.ksyms"), "-o", d.file("ahead.xyl"), "-f", ahead},
-                       o);
+    // The same job at the same path each time: the dump names its files.
+    auto merge_job = [&](const std::string &out, bool one_processor) {
+        std::string list = gen_job(d.file("job"), args);
+        EXPECT_FALSE(list.empty());
+        std::vector<std::string> argv = {"faketime", "-f", "2000-01-01 00:00:00", xylmerge_bin(),
+                                         "-p", "-k", d.file("job/trace.ksyms"), "-o", out,
+                                         "-f", list};
+        if (one_processor)
+            argv.insert(argv.begin(), {"taskset", "-c", "0"});
+        return run(argv, o);
+    };
+    run_result a = merge_job(d.file("parts.xyl"), false);
     ASSERT_EQ(a.status, 0) << a.err;
-    run_result b = run({"taskset", "-c", "0", "faketime", "-f", "2000-01-01 00:00:00",
-                        xylmerge_bin(), "-k", d.file("in_turn/trace.ksyms"), "-o",
-                        d.file("in_turn.xyl"), "-f", in_turn},
-                       o);
+    run_result b = merge_job(d.file("in_turn.xyl"), true);
     ASSERT_EQ(b.status, 0) << b.err;
-    std::string merged = read_file(d.file("ahead.xyl"));
+    std::string merged = read_file(d.file("parts.xyl"));
     EXPECT_GT(merged.size(), 72u * 4000u * 8u);
     EXPECT_TRUE(merged == read_file(d.file("in_turn.xyl")));
+    EXPECT_GT(a.out.size(), 72u * 4000u * 60u);
+    EXPECT_TRUE(a.out == b.out);
 }
 
 namespace {
