@@ -247,10 +247,10 @@ static const dump_plan *s_dump_plan_for(const event_rec *event);
 static char *s_put_raw_scalar(char *p, const uint8_t *v, int kind);
 static char *s_put_value(char *p, xyl_handle_t value);
 
-// What writing an event takes from its input records, found ahead of the
-// writing, on a thread of its own for a large table: the slot map of its
-// output tag, the cpu of its input schedule record, and the record image
-// with the slots copied as raw bytes filled in (zeros elsewhere).
+// What writing an event in a part takes from its input records: the slot
+// map of its output tag, the cpu of its input schedule record, and the
+// record image with the slots copied as raw bytes filled in (zeros
+// elsewhere).
 // Beside it, what is left to set, in slot order: the slots copied through
 // the reader and the writer and the decoded fields, so that the writing
 // need not look at the probe or the map again.
