@@ -1332,11 +1332,34 @@ struct fetch_ahead {
         __builtin_prefetch(&e.thread->kernel);
         if (!input)
             return;
+        __builtin_prefetch(e.probe);
+        __builtin_prefetch(reinterpret_cast<const char *>(e.probe) + 64);
         const uint8_t *r = static_cast<const uint8_t *>(xyl_get_raw(e.record));
         raw[j % (2 * AHEAD)] = r;
         if (r) {
             __builtin_prefetch(r);
             __builtin_prefetch(r + 60);
+        }
+    }
+    // Half-way, what the probe leads to: its output tag and the slot map of
+    // its events, then, a quarter of the way, the map's tables.
+    void follow(int64_t j, bool tables)
+    {
+        const probe_rec *pr = events[j].probe;
+        if (!tables) {
+            if (pr->replaced_by)
+                __builtin_prefetch(pr->replaced_by);
+            if (pr->type_record && (size_t)pr->index < s_map_by_probe.size())
+                __builtin_prefetch(&s_map_by_probe[(size_t)pr->index]);
+            return;
+        }
+        if (!pr->type_record || (size_t)pr->index >= s_map_by_probe.size())
+            return;
+        if (const slot_map *m = __atomic_load_n(&s_map_by_probe[(size_t)pr->index],
+                                                __ATOMIC_RELAXED)) {
+            __builtin_prefetch(m->raw_off.data());
+            __builtin_prefetch(m->raw_width.data());
+            __builtin_prefetch(m->input_index.data());
         }
     }
     // At event i: the input record of i.
@@ -1346,6 +1369,10 @@ struct fetch_ahead {
             __builtin_prefetch(events + i + 2 * AHEAD);
         if (i + AHEAD < to)
             fetch(i + AHEAD);
+        if (input && i + AHEAD / 2 < to)
+            follow(i + AHEAD / 2, false);
+        if (input && i + AHEAD / 4 < to)
+            follow(i + AHEAD / 4, true);
         return &raw[i % (2 * AHEAD)];
     }
 };
