@@ -604,6 +604,33 @@ static void s_commit_now_and_then(xylw_t *writer)
     }
 }
 
+// Whether the thread's last schedule record serves the event whose record
+// lies at offset: the same vid, lwpid and cpu, near enough for the 16-bit
+// offset and recent enough for the 32-bit time delta (set in delta).
+static bool s_sched_serves(const thread_rec *t, const sched_extra &extra, const event_rec *event,
+                           int32_t cpu, uint32_t offset, uint32_t *delta)
+{
+    if (t->last_sched_vid != event->vid || extra.lwpid != event->lwpid || extra.cpu != cpu)
+        return false;
+    int64_t back = (int64_t)t->last_sched_rec.r_off - (int64_t)offset;
+    int64_t since = event->time - t->last_sched_time_base;
+    if (back < -32767 || back > 32766 || since < 0 || since > (int64_t)UINT32_MAX)
+        return false;
+    *delta = (uint32_t)since;
+    return true;
+}
+
+// The thread's last schedule record is now sched, written for the event.
+static void s_sched_written(thread_rec *t, sched_extra &extra, const event_rec *event,
+                            int32_t cpu, const xylw_rec_t &sched)
+{
+    t->last_sched_vid = event->vid;
+    t->last_sched_rec = sched;
+    t->last_sched_time_base = event->time;
+    extra.lwpid = event->lwpid;
+    extra.cpu = cpu;
+}
+
 int32_t get_sched_ptr(xylw_t *writer, event_rec *event, const xylw_rec_t *record,
                       uint32_t *delta)
 {
@@ -612,21 +639,11 @@ int32_t get_sched_ptr(xylw_t *writer, event_rec *event, const xylw_rec_t *record
     // Only a schedule type with a "cpuid" slot shows the cpu.
     const sched_layout &l = t->kernel ? s_k_sched : s_u_sched;
     int32_t cpu = l.cpuid ? s_input_cpu(event) : 0;
-    if (t->last_sched_vid == event->vid && extra.lwpid == event->lwpid && extra.cpu == cpu) {
-        int64_t offset = (int64_t)t->last_sched_rec.r_off - (int64_t)record->r_off;
-        int64_t since = event->time - t->last_sched_time_base;
-        if (offset >= -32767 && offset <= 32766 && since >= 0 && since <= (int64_t)UINT32_MAX) {
-            *delta = (uint32_t)since;
-            return (int32_t)offset;
-        }
-    }
+    if (s_sched_serves(t, extra, event, cpu, record->r_off, delta))
+        return (int32_t)((int64_t)t->last_sched_rec.r_off - (int64_t)record->r_off);
     xylw_rec_t sched;
     schedule_write(writer, event, &sched);
-    t->last_sched_vid = event->vid;
-    t->last_sched_rec = sched;
-    t->last_sched_time_base = event->time;
-    extra.lwpid = event->lwpid;
-    extra.cpu = cpu;
+    s_sched_written(t, extra, event, cpu, sched);
     *delta = 0;
     return (int32_t)((int64_t)sched.r_off - (int64_t)record->r_off);
 }
@@ -1645,27 +1662,15 @@ void s_lay_out(layout_cursor &c, layout_window &W, int64_t to)
             sched_extra &extra = s_extra_of(t);
             const sched_layout &l = t->kernel ? s_k_sched : s_u_sched;
             le.offset = c.place(le.tag_size);
-            le.new_sched = true;
-            if (t->last_sched_vid == e->vid && extra.lwpid == e->lwpid && extra.cpu == le.cpu) {
-                int64_t offset = (int64_t)t->last_sched_rec.r_off - (int64_t)le.offset;
-                int64_t since = e->time - t->last_sched_time_base;
-                if (offset >= -32767 && offset <= 32766 && since >= 0 &&
-                    since <= (int64_t)UINT32_MAX) {
-                    le.sched = t->last_sched_rec.r_off;
-                    le.delta = (uint32_t)since;
-                    le.new_sched = false;
-                }
-            }
-            if (le.new_sched) {
+            le.new_sched = !s_sched_serves(t, extra, e, le.cpu, le.offset, &le.delta);
+            if (!le.new_sched) {
+                le.sched = t->last_sched_rec.r_off;
+            } else {
                 if (!l.tag)
                     fail(0, "%s", gettext("internal error: no schedule type for a thread"));
                 le.sched = c.place(l.tag->tag_size);
                 le.delta = 0;
-                t->last_sched_vid = e->vid;
-                t->last_sched_rec = xylw_rec_t{nullptr, le.sched, l.tag->tag_size};
-                t->last_sched_time_base = e->time;
-                extra.lwpid = e->lwpid;
-                extra.cpu = le.cpu;
+                s_sched_written(t, extra, e, le.cpu, xylw_rec_t{nullptr, le.sched, l.tag->tag_size});
             }
             for (uint32_t k = 0; k < le.sizes; k++)
                 c.place(*size++);
