@@ -208,6 +208,41 @@ void copy_owned(XrtGraphPart &g)
         g.axis_font = XmFontListCopy(g.axis_font);
 }
 
+// A value resource and the flag that says whether the widget picks the
+// value itself. Setting the value without the flag in the same call
+// clears the flag: the value given is the one used.
+struct DefaultPair {
+    const char *value;
+    const char *flag;
+    size_t offset;
+};
+
+const DefaultPair k_pairs[] = {
+    {XmNxrtFooterX, XmNxrtFooterXUseDefault, OFF(footer_x_use_default)},
+    {XmNxrtFooterY, XmNxrtFooterYUseDefault, OFF(footer_y_use_default)},
+    {XmNxrtGraphX, XmNxrtGraphXUseDefault, OFF(graph_x_use_default)},
+    {XmNxrtGraphY, XmNxrtGraphYUseDefault, OFF(graph_y_use_default)},
+    {XmNxrtGraphWidth, XmNxrtGraphWidthUseDefault, OFF(graph_width_use_default)},
+    {XmNxrtGraphHeight, XmNxrtGraphHeightUseDefault, OFF(graph_height_use_default)},
+    {XmNxrtGraphMarginTop, XmNxrtGraphMarginTopUseDefault, OFF(margin_top_use_default)},
+    {XmNxrtGraphMarginBottom, XmNxrtGraphMarginBottomUseDefault, OFF(margin_bottom_use_default)},
+    {XmNxrtGraphMarginLeft, XmNxrtGraphMarginLeftUseDefault, OFF(margin_left_use_default)},
+    {XmNxrtGraphMarginRight, XmNxrtGraphMarginRightUseDefault, OFF(margin_right_use_default)},
+    {XmNxrtHeaderX, XmNxrtHeaderXUseDefault, OFF(header_x_use_default)},
+    {XmNxrtHeaderY, XmNxrtHeaderYUseDefault, OFF(header_y_use_default)},
+    {XmNxrtYTick, XmNxrtYTickUseDefault, OFF(y_tick_use_default)},
+    {XmNxrtYNum, XmNxrtYNumUseDefault, OFF(y_num_use_default)},
+    {XmNxrtY2Tick, XmNxrtY2TickUseDefault, OFF(y2_tick_use_default)},
+    {XmNxrtY2Num, XmNxrtY2NumUseDefault, OFF(y2_num_use_default)},
+};
+
+void clear_use_defaults(Widget w, ArgList args, Cardinal n)
+{
+    for (const DefaultPair &p : k_pairs)
+        if (xrtk::args_have(args, n, p.value) && !xrtk::args_have(args, n, p.flag))
+            *(Boolean *)((char *)w + p.offset) = False;
+}
+
 void load_font(Widget w)
 {
     XrtGraphPart &g = gp(w);
@@ -218,10 +253,11 @@ void load_font(Widget w)
     g.own_font = own;
 }
 
-void Initialize(Widget, Widget w, ArgList, Cardinal *)
+void Initialize(Widget, Widget w, ArgList args, Cardinal *nargs)
 {
     XrtGraphPart &g = gp(w);
     copy_owned(g);
+    clear_use_defaults(w, args, *nargs);
     g.model = new XrtGraphModel;
     g.font = nullptr;
     g.own_font = False;
@@ -324,9 +360,8 @@ Boolean SetValues(Widget old, Widget, Widget w, ArgList args, Cardinal *nargs)
         free_buffer(w);
     // Every change of a graph resource shows: Xt then clears the window,
     // and the Expose that follows redraws from the model.
+    clear_use_defaults(w, args, *nargs);
     g.model->laid_out = false;
-    (void)args;
-    (void)nargs;
     return True;
 }
 

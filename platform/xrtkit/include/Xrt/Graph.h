@@ -70,6 +70,12 @@
  *  xrtResizeCallback              XtCallbackList     XrtAnyCallbackStruct
  *  xrtTransformCallback           XtCallbackList     XrtAnyCallbackStruct
  *
+ * Use-default flags: each ...UseDefault flag says that the widget picks the
+ * value of its resource itself (xrtGraphMarginLeftUseDefault for
+ * xrtGraphMarginLeft, and so on). Setting a value resource without its
+ * flag in the same argument list sets the flag False, so the value given is
+ * used; giving both uses both as given.
+ *
  * Styles: xrtYGridDataStyle and xrtMarkerDataStyle hold one style
  * (XrtDataStyle*); xrtDataStyles and xrtDataStyles2 a null-terminated array
  * (XrtDataStyle**), style i for data set i. The widget copies every style
