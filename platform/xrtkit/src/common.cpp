@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string>
 
@@ -39,7 +40,7 @@ Boolean cvt_enum(Display *d, XrmValue *args, Cardinal *nargs, XrmValue *from, Xr
 {
     if (*nargs != 1)
         return False;
-    const EnumTable *t = *(const EnumTable **)args[0].addr;
+    const EnumTable *t = (const EnumTable *)args[0].addr;
     const char *text = (const char *)from->addr;
     int v;
     if (!text || !enum_from_text(t->names, t->count, text, &v)) {
@@ -112,15 +113,15 @@ bool enum_from_text(const EnumName *names, int count, const char *text, int *val
 
 void register_enum(const char *rep, const EnumName *names, int count)
 {
+    // The tables live as long as the process: each converter's argument
+    // points at its table (a deque keeps the addresses).
     static std::set<std::string> done;
+    static std::deque<EnumTable> tables;
     if (!done.insert(rep).second)
         return;
-    // The table lives as long as the process: the converter's argument
-    // points at it.
-    EnumTable *t = new EnumTable{names, count};
-    const EnumTable **slot = new const EnumTable *(t);
-    XtConvertArgRec *arg = new XtConvertArgRec{XtAddress, (XtPointer)slot, sizeof(EnumTable *)};
-    XtSetTypeConverter(XtRString, rep, cvt_enum, arg, 1, XtCacheAll, nullptr);
+    tables.push_back(EnumTable{names, count});
+    XtConvertArgRec arg{XtAddress, (XtPointer)&tables.back(), sizeof(EnumTable)};
+    XtSetTypeConverter(XtRString, rep, cvt_enum, &arg, 1, XtCacheAll, nullptr);
 }
 
 void register_graph_converters()

@@ -253,6 +253,17 @@ bool apply_context_arg(Widget w, const Arg &a)
             t.model->fonts.push_back(f);
         }
         xrtk::tm_set(m, xrtk::TA_FONT_LIST, r, c, (long)(intptr_t)f);
+        if (r == XRTTBL_ALL && c == XRTTBL_ALL) {
+            // The table's own font: the one of the list it got, or the
+            // kit's default when it got none.
+            if (t.own_font && t.font)
+                XFreeFont(XtDisplay(w), t.font);
+            bool own;
+            t.font = xrtk::font_of(XtDisplay(w), f, &own);
+            t.own_font = own;
+            if (t.gc && t.font)
+                XSetFont(XtDisplay(w), t.gc, t.font->fid);
+        }
         return true;
     }
     return false;

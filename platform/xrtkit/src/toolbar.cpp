@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -15,7 +16,7 @@ XtResource resources[] = {
     {(String)XmNmarginWidth, (String)XmCMarginWidth, (String)XmRHorizontalDimension, sizeof(Dimension),
      OFF(margin_width), (String)XtRImmediate, (XtPointer)2},
     {(String)XmNmarginHeight, (String)XmCMarginHeight, (String)XmRVerticalDimension, sizeof(Dimension),
-     OFF(margin_height), (String)XtRImmediate, (XtPointer)2},
+     OFF(margin_height), (String)XtRImmediate, (XtPointer)0},
     {(String)XmNspacing, (String)XmCSpacing, (String)XmRHorizontalDimension, sizeof(Dimension), OFF(spacing),
      (String)XtRImmediate, (XtPointer)2},
 };
@@ -87,9 +88,16 @@ void preferred(Widget w, Dimension *pw, Dimension *ph)
     *ph = std::max(1, height + 2 * t.margin_height);
 }
 
-void layout(Widget w)
+struct Place {
+    Widget child;
+    int x, y, width, height;
+};
+
+// Where each managed child goes, in the toolbar's order.
+std::vector<Place> places(Widget w)
 {
     XrtToolbarPart &t = tb(w);
+    std::vector<Place> out;
     int x = t.margin_width;
     for (Cardinal i = 0; i < t.num_order; i++) {
         Widget c = t.order[i];
@@ -98,10 +106,16 @@ void layout(Widget w)
         int cw, ch;
         child_size(c, &cw, &ch);
         int b = c->core.border_width;
-        int y = ((int)w->core.height - ch) / 2;
-        XtConfigureWidget(c, x, y, std::max(1, cw - 2 * b), std::max(1, ch - 2 * b), b);
+        out.push_back({c, x, ((int)w->core.height - ch) / 2, std::max(1, cw - 2 * b), std::max(1, ch - 2 * b)});
         x += cw + t.spacing;
     }
+    return out;
+}
+
+void layout(Widget w)
+{
+    for (const Place &p : places(w))
+        XtConfigureWidget(p.child, p.x, p.y, p.width, p.height, p.child->core.border_width);
 }
 
 void ask_size(Widget w)
@@ -154,8 +168,26 @@ void Resize(Widget w)
 
 XtGeometryResult GeometryManager(Widget child, XtWidgetGeometry *req, XtWidgetGeometry *)
 {
-    if (req->request_mode & (CWX | CWY))
-        return XtGeometryNo;
+    Widget w = XtParent(child);
+    if (req->request_mode & (CWX | CWY)) {
+        // Only the place the toolbar gives: after a change of
+        // xrtGearPosition the toolbar has moved the child itself, and the
+        // toolkit asks to keep that position.
+        for (const Place &p : places(w))
+            if (p.child == child) {
+                bool ok = (!(req->request_mode & CWX) || req->x == p.x) && (!(req->request_mode & CWY) || req->y == p.y);
+                if (!ok)
+                    return XtGeometryNo;
+                if (req->request_mode & XtCWQueryOnly)
+                    return XtGeometryYes;
+                if (req->request_mode & CWX)
+                    child->core.x = req->x;
+                if (req->request_mode & CWY)
+                    child->core.y = req->y;
+                if (!(req->request_mode & (CWWidth | CWHeight | CWBorderWidth)))
+                    return XtGeometryYes;
+            }
+    }
     if (req->request_mode & XtCWQueryOnly)
         return XtGeometryYes;
     if (req->request_mode & CWWidth)
@@ -164,7 +196,6 @@ XtGeometryResult GeometryManager(Widget child, XtWidgetGeometry *req, XtWidgetGe
         child->core.height = req->height;
     if (req->request_mode & CWBorderWidth)
         child->core.border_width = req->border_width;
-    Widget w = XtParent(child);
     ask_size(w);
     layout(w);
     return XtGeometryDone;

@@ -18,6 +18,7 @@
 
 #include "xtest.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -360,6 +361,36 @@ TEST(Resources, GearClasses)
     EXPECT_EQ((Widget)xt_get_ptr(tabs, XmNxrtGearActiveTabWidget), t0);
     XtDestroyWidget(tabs);
     XtDestroyWidget(combo);
+    XtDestroyWidget(bar);
+}
+
+TEST(Resources, ToolbarOrderFollowsPositions)
+{
+    Widget bar = XtCreateWidget("bar", xmXrtToolbarWidgetClass, form(), nullptr, 0);
+    // P appended, Q past the end appended, R before index 1, S before index 0.
+    struct {
+        const char *name;
+        int position;
+    } kids[] = {{"P", -1}, {"Q", 5}, {"R", 1}, {"S", 0}};
+    Widget w[4];
+    for (int i = 0; i < 4; i++)
+        w[i] = XtVaCreateManagedWidget(kids[i].name, xmPushButtonWidgetClass, bar, XmNxrtGearPosition,
+                                       kids[i].position, nullptr);
+    XtManageChild(bar);
+    auto order = [&] {
+        std::vector<std::pair<int, std::string>> v;
+        for (Widget c : w)
+            v.push_back({xt_geometry(c).x, XtName(c)});
+        std::sort(v.begin(), v.end());
+        std::string s;
+        for (auto &p : v)
+            s += p.second;
+        return s;
+    };
+    EXPECT_EQ(order(), "SPRQ");
+    // A new position moves the child the same way.
+    XtVaSetValues(w[1], XmNxrtGearPosition, 0, nullptr);
+    EXPECT_EQ(order(), "QSPR");
     XtDestroyWidget(bar);
 }
 

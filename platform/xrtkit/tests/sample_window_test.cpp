@@ -209,7 +209,8 @@ TEST(SampleWindow, ToolbarOrdersByPosition)
     EXPECT_LT(b.x, a.x);
     EXPECT_LT(a.x, c.x);
     // Centred vertically in a toolbar as tall as its tallest child.
-    EXPECT_EQ(xt_get_dim(s.toolbar, XmNheight), xt_get_dim(s.a, XmNheight) + 4);
+    EXPECT_EQ(xt_get_dim(s.toolbar, XmNheight), xt_get_dim(s.a, XmNheight));
+    EXPECT_EQ(b.y, a.y);
     EXPECT_EQ(xt_get_int(s.a, XmNxrtGearPosition), XRTGEAR_POSITION_LAST);
 }
 

@@ -440,9 +440,23 @@ std::string xt_get_xmstring(Widget w, const char *resource)
     XtVaGetValues(w, resource, &s, nullptr);
     if (!s)
         return "";
-    char *t = (char *)XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL);
-    std::string r = t ? t : "";
-    XtFree(t);
+    // Segment by segment, so that separators come out as newlines.
+    std::string r;
+    XmStringContext ctx;
+    if (XmStringInitContext(&ctx, s)) {
+        char *text;
+        XmStringCharSet tag;
+        XmStringDirection dir;
+        Boolean sep;
+        while (XmStringGetNextSegment(ctx, &text, &tag, &dir, &sep)) {
+            r += text ? text : "";
+            XtFree(text);
+            XtFree(tag);
+            if (sep)
+                r += "\n";
+        }
+        XmStringFreeContext(ctx);
+    }
     XmStringFree(s);
     return r;
 }
