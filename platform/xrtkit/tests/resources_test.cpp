@@ -248,7 +248,7 @@ TEST(Resources, PlotGraph)
               {XmNwidth, Expect::Dim, 601},
               {XmNheight, Expect::Dim, 352},
               {XmNxrtType, Expect::Int, XRT_TYPE_PLOT}});
-    // The plot's later settings (Part of drawing a histogram).
+    // The settings the plot gets when it draws a histogram.
     XtVaSetValues(g, XmNxrtType, XRT_TYPE_BAR, XmNxrtYTitleRotation, XRT_ROTATE_90, XmNxrtYTitle, "count", nullptr);
     check(g, {{XmNxrtType, Expect::Int, 2}, {XmNxrtYTitleRotation, Expect::Int, 2}, {XmNxrtYTitle, Expect::Str, 0, "count"}});
     XtDestroyWidget(g);

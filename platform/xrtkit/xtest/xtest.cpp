@@ -66,8 +66,13 @@ bool point_at(Widget w, int x, int y)
 {
     Display *d = XtDisplayOfObject(w);
     Widget sh = shell_of(w);
-    if (!sh || !XtIsRealized(sh))
+    if (!sh)
         return false;
+    // A shell not on the screen yet is placed where it says; one that is
+    // is raised over the others (there is no window manager to do it).
+    XWindowAttributes wa;
+    if (!XtIsRealized(sh) || (XGetWindowAttributes(d, XtWindow(sh), &wa), wa.map_state != IsViewable))
+        xt_show(sh, sh->core.x, sh->core.y);
     XRaiseWindow(d, XtWindow(sh));
     int dx, dy;
     Window win = window_of(w, &dx, &dy);
