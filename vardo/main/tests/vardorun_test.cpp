@@ -114,19 +114,29 @@ std::string ptrace_skip_reason(const std::string &err)
 TEST(Vardorun, ExitsWithItsMessageWhenThereIsNothingToRun)
 {
     xtest::temp_dir t;
+    // LeakSanitizer cannot run at the exit of a traced process: a sanitizer
+    // build of vardorun that fails its exec under the helper does without.
+    const std::string traced = "ASAN_OPTIONS=detect_leaks=0";
+    // With a program named, a /proc build first fails on this machine's /proc.
+    const std::string armed = std::string(VARDO_STOP_METHOD_NAME) == "proc"
+                                  ? "vardorun: cannot open /proc/self: Is a directory\n"
+                                  : "";
+    const std::string failed = "vardorun: exec failed: No such file or directory\n";
     struct {
         std::vector<std::string> argv;
+        std::vector<std::string> env;
+        std::string err;
     } cases[] = {
-        {{vardorun}},
-        {{vardorun, "vardo-no-such-program"}},
-        {{vardorun, t.file("missing")}},
-        {{procctl}},
+        {{vardorun}, {}, failed},
+        {{vardorun, "vardo-no-such-program"}, {traced}, armed + failed},
+        {{vardorun, t.file("missing")}, {traced}, armed + failed},
+        {{procctl}, {}, failed},
     };
     for (const auto &c : cases) {
-        xtest::run_result r = run(c.argv, t.path);
+        xtest::run_result r = run(c.argv, t.path, c.env);
         EXPECT_EQ(r.status, 1) << c.argv.size();
         // The ptrace method says nothing of its own when only the exec fails.
-        EXPECT_EQ(r.err, "vardorun: exec failed: No such file or directory\n") << c.argv.back();
+        EXPECT_EQ(r.err, c.err) << c.argv.back();
         EXPECT_EQ(r.out, "");
     }
 }
@@ -213,4 +223,40 @@ TEST(Vardorun, ProgramStartsStoppedUntracedAndRunsOnContinue)
     // Its child (fork and exec) was not stopped and reported on its own.
     EXPECT_EQ(xtest::read_file(report), "argv0=vardo_target\nfds=\n");
     EXPECT_EQ(xtest::read_file(report + ".child"), "argv0=child\nfds=\n");
+}
+
+TEST(Vardorun, WhereTheStopCannotBeArrangedTheProgramRunsWithout)
+{
+    if (std::string(VARDO_STOP_METHOD_NAME) != "ptrace")
+        GTEST_SKIP() << "vardorun is built for a /proc control file";
+    // vardorun already has a tracer (as under strace), so its helper's
+    // ptrace is refused.
+    xtest::temp_dir t;
+    std::string report = t.file("report"), err = t.file("err");
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fe, 2);
+        close_range(3, ~0U, 0);
+        setenv("LC_ALL", "C", 1);
+        // LeakSanitizer cannot run in a traced process.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execl(VARDORUN_PATH, "vardorun", VARDO_TARGET_PATH, report.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Be a quiet tracer: continue every stop, passing signals on.
+    int st = 0;
+    for (;;) {
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        if (!WIFSTOPPED(st))
+            break;
+        int sig = WSTOPSIG(st) == SIGTRAP ? 0 : WSTOPSIG(st);
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void *>(static_cast<intptr_t>(sig)));
+    }
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(xtest::read_file(err), "vardorun: cannot arrange the stop at exec: Operation not permitted\n");
+    EXPECT_EQ(xtest::read_file(report), "argv0=" + target + "\nfds=\n");
 }
