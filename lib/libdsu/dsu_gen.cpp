@@ -38,19 +38,49 @@ struct table_key_t {
 struct table_key_hash {
     size_t operator()(const table_key_t &k) const
     {
-        uint64_t h = (uint64_t)(uintptr_t)k.thread * 0x9e3779b97f4a7c15ull;
-        h ^= (uint64_t)k.value * 0xc2b2ae3d27d4eb4full;
-        return (size_t)(h ^ (h >> 29));
+        return dsui_mix((uint64_t)(uintptr_t)k.thread * 0x100000001b3ull ^ k.value);
     }
 };
 
-// The stacks of the interval build in progress; empty between builds.
-std::unordered_map<table_key_t, std::vector<xylu_event *>, table_key_hash> table;
+// The stacks of the interval build in progress, empty between builds: the
+// number of each (value, thread) key, the top of its stack by number, and
+// the stacked starts as linked nodes (freed nodes are reused).
+struct stack_node {
+    xylu_event *event;
+    int32_t below;  // the node under it, -1 at the bottom
+};
+struct pairing_table {
+    dsui_key_index<table_key_t, table_key_hash> keys;
+    std::vector<int32_t> top;  // by key number: the top node, -1 when empty
+    std::vector<stack_node> nodes;
+    int32_t free_node = -1;
 
+    int32_t &top_of(const table_key_t &k)
+    {
+        bool fresh;
+        int32_t id = keys.find_or_add(k, &fresh);
+        if (fresh)
+            top.push_back(-1);
+        return top[(size_t)id];
+    }
+};
+pairing_table table;
+
+// Pushes the start e on the stack of (thread, value), making the stack
+// when the key is new.
 void push_event(xylu_event *e, xylu_thread *thread, uint32_t value)
 {
     XYL_PP_FIRE(pp_push_start);
-    table[table_key_t{value, thread}].push_back(e);
+    int32_t &top = table.top_of(table_key_t{value, thread});
+    int32_t n = table.free_node;
+    if (n >= 0) {
+        table.free_node = table.nodes[(size_t)n].below;
+    } else {
+        n = (int32_t)table.nodes.size();
+        table.nodes.push_back({});
+    }
+    table.nodes[(size_t)n] = stack_node{e, top};
+    top = n;
     XYL_PP_FIRE(pp_push_end);
 }
 
@@ -60,21 +90,26 @@ xylu_event *pop_most_recent_event_for_this_thread(xylu_thread *thread, uint32_t 
                                                   int *now_empty)
 {
     XYL_PP_FIRE(pp_pop_start);
-    std::vector<xylu_event *> &stack = table[table_key_t{value, thread}];
-    if (stack.empty()) {
+    int32_t &top = table.top_of(table_key_t{value, thread});
+    if (top < 0) {
         *now_empty = 0;
         return nullptr;
     }
-    xylu_event *e = stack.back();
-    stack.pop_back();
-    *now_empty = stack.empty();
+    stack_node &n = table.nodes[(size_t)top];
+    xylu_event *e = n.event;
+    int32_t freed = top;
+    top = n.below;
+    n.below = table.free_node;
+    table.free_node = freed;
+    *now_empty = top < 0;
     XYL_PP_FIRE(pp_pop_end);
     return e;
 }
 
+// Drops every stack with the starts that never found an end.
 void clear_table()
 {
-    table.clear();
+    table = pairing_table{};
 }
 
 // Offers probe p to a set: added when the name is null or equal, the keys

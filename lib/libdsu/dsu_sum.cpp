@@ -34,8 +34,11 @@ int dsu_make_interval_dataset_summary(dsu_dataset_s *ds, dsu_summary_entry **row
     const dsu_activity_s *acts = static_cast<const dsu_activity_s *>(
         n > 0 ? dsui_dtable_get_table(ds->activities) : nullptr);
 
-    std::vector<interval_key> keys;
-    std::unordered_map<uint32_t, int> row_of;
+    struct key_hash {
+        size_t operator()(uint32_t k) const { return dsui_mix(k); }
+    };
+    std::vector<interval_key> keys;  // by number, in the order first seen
+    dsui_key_index<uint32_t, key_hash> row_of;
     dsui_strings strings;
     for (int i = 0; i < n; i++) {
         const dsu_activity_s &a = acts[i];
@@ -48,10 +51,11 @@ int dsu_make_interval_dataset_summary(dsu_dataset_s *ds, dsu_summary_entry **row
             key = (uint32_t)xylu_thread_vid(xylu_event_thread(a.events[0]));
         else
             key = dsui_field_key(a.events[which_event], field, strings);
-        auto [it, fresh] = row_of.try_emplace(key, (int)keys.size());
+        bool fresh;
+        int32_t row = row_of.find_or_add(key, &fresh);
         if (fresh)
             keys.push_back(interval_key{key, 0, 0.0});
-        interval_key &k = keys[(size_t)it->second];
+        interval_key &k = keys[(size_t)row];
         k.count++;
         k.total += xylu_event_time(a.events[1]) - xylu_event_time(a.events[0]);
     }
