@@ -1,4 +1,4 @@
-# libdsu tests: the growable table alone; the datasets, pairing, summaries
+# libdsu tests: the growable table and the allocation failures alone; the datasets, pairing, summaries
 # and probe points over merged traces made by the trace-access library's
 # fixture builder.
 xyl_add_gtest(dsu_dtable_test
