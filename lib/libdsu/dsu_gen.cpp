@@ -230,19 +230,32 @@ int dsu_make_simple_interval_dataset_nests(xylu_tracefile *tf, const char *start
     dsu_dataset_s *ds = dsui_new_dataset(nullptr);
     dsu_dataset_s *ds2 = ds2_out ? dsui_new_dataset(nullptr) : nullptr;
     dsui_strings strings;
-    int n = xylu_tracefile_event_count(tf);
-    for (int i = 0; i < n; i++) {
-        xylu_event *e = xylu_event_by_index(tf, i);
-        int pi = xylu_event_probe_index(e);
-        if (pi < 0 || pi >= nprobes)
-            continue;
-        xylu_thread *thread = per_thread ? xylu_event_thread(e) : nullptr;
-        if (start_of[pi] >= 0) {
-            push_event(e, thread, s_match_value(e, starts[start_of[pi]], per_thread, strings));
-        } else if (end_of[pi] >= 0) {
-            uint32_t value = s_match_value(e, ends[end_of[pi]], per_thread, strings);
+
+    // The events of the two sets are taken in batches: the match values of
+    // a batch are read first, then the batch is paired in order. Reading
+    // the values of many events in a row lets their reads from the file
+    // overlap; the values and the pairing are those of one event at a time.
+    constexpr int k_batch = 256;
+    struct pending {
+        xylu_event *event;
+        const genprb *set;  // the start or end set's entry of its probe
+        bool start;
+        uint32_t value;
+    };
+    pending batch[k_batch];
+    int held = 0;
+    auto pair_batch = [&] {
+        for (int b = 0; b < held; b++)
+            batch[b].value = s_match_value(batch[b].event, *batch[b].set, per_thread, strings);
+        for (int b = 0; b < held; b++) {
+            xylu_event *e = batch[b].event;
+            xylu_thread *thread = per_thread ? xylu_event_thread(e) : nullptr;
+            if (batch[b].start) {
+                push_event(e, thread, batch[b].value);
+                continue;
+            }
             int now_empty;
-            xylu_event *s = pop_most_recent_event_for_this_thread(thread, value, &now_empty);
+            xylu_event *s = pop_most_recent_event_for_this_thread(thread, batch[b].value, &now_empty);
             if (s) {
                 xylu_event *pair[2] = {s, e};
                 bool nested = split_nested && !now_empty;
@@ -254,7 +267,25 @@ int dsu_make_simple_interval_dataset_nests(xylu_tracefile *tf, const char *start
                 dsui_add_activity(ds2, &e, 1);
             }
         }
+        held = 0;
+    };
+    int n = xylu_tracefile_event_count(tf);
+    for (int i = 0; i < n; i++) {
+        xylu_event *e = xylu_event_by_index(tf, i);
+        int pi = xylu_event_probe_index(e);
+        if (pi < 0 || pi >= nprobes)
+            continue;
+        // A probe of both sets is a start.
+        if (start_of[pi] >= 0)
+            batch[held++] = pending{e, &starts[(size_t)start_of[pi]], true, 0};
+        else if (end_of[pi] >= 0)
+            batch[held++] = pending{e, &ends[(size_t)end_of[pi]], false, 0};
+        else
+            continue;
+        if (held == k_batch)
+            pair_batch();
     }
+    pair_batch();
     clear_table();
 
     *ds_out = dsui_finalize(ds);
