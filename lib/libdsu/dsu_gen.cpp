@@ -20,12 +20,11 @@ XYL_PROBEPOINT(pp_push_end,
 
 namespace {
 
-// One probe of a start or end set: the probe, the 1-based number of its
-// match field (-1 for none) and that field's kind.
+// One probe of a start or end set: the probe and the 1-based number of its
+// match field (-1 for none).
 struct genprb {
     xylu_probe *probe = nullptr;
     int field = 0;
-    int kind = 0;
 };
 
 // The key of one stack of waiting starts.
@@ -134,7 +133,6 @@ void s_offer(std::vector<genprb> &set, xylu_probe *p, const char *name, const ch
         g.field = xylu_probe_data_index_by_name(p, field);
         if (g.field < 1)
             return;
-        g.kind = xylu_probe_data_kind_by_index(p, g.field);
     }
     set.push_back(g);
 }
