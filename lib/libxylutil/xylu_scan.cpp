@@ -260,6 +260,7 @@ void xylu_unload_tracefile(xylu_tracefile *tf)
     if (!tf)
         return;
     xylui_kernel_thread_cache_reset();
+    xylui_pairs_forget(tf);
     release(tf);
 }
 
