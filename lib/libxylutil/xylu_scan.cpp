@@ -679,6 +679,8 @@ void parse_chunk(xylu_tracefile *tf, chunk &c)
             last_cpu = sc.cpu;
             have_cpu = true;
         }
+        if ((size_t)i >= tf->tables[XYLU_TAB_EVENTS].capacity)
+            continue;   // one event too many: only its probe and vid count
         xylu_event &e = events[i];
         e.record = h;
         e.time = time;
@@ -750,10 +752,10 @@ int parse_records_parallel(load_state &s)
             illegal_raw = xyl_get_raw(h);
             break;
         }
-        if (n == capacity) {
+        if (n == capacity + 1)
+            break;   // the event after the last that fits is looked at, no more
+        if (n == capacity)
             too_many = true;
-            break;
-        }
         if (n == 0) {
             const sched_cache &sc = schedule_of(s.scheds, sched);
             int32_t slot = xyl_get_slot_index(h, "time_delta");

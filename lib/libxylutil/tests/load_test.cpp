@@ -617,6 +617,15 @@ TEST(ParallelParse, GivesTheSinglePassFailures)
     x.events[4].vid = 1;
     x.total_events = 2;
     cases.push_back({"events_before_illegal", x});
+    hand_trace z = t;
+    z.scalar_record = false;
+    z.total_events = 3;   // room for four: event 4 is one too many, and of a bad vid
+    cases.push_back({"vid_of_the_event_too_many", z});
+    hand_trace z2 = z;
+    z2.events[4].vid = 1;
+    z2.events[4].probe = 2;
+    z2.total_probes = 1;
+    cases.push_back({"probe_of_the_event_too_many", z2});
     hand_trace y;
     y.probes = {probe_of("a")};
     for (int i = 0; i < 9; ++i)
