@@ -17,6 +17,9 @@
 // Run order of the loading stages
 // ---------------------------------------------------------------------------
 
+// Set by load_tracefiles when the clock file was opened and used: only then
+// is it removed at the end of a run that succeeded.
+extern int g_clockfile_used;
 // Set by load_tracefiles when VARDOVERBOSE is present (any value).
 extern int vardoverbose;
 
