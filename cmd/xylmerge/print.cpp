@@ -282,6 +282,9 @@ static void s_event_slots(event_rec *event, xylw_t *writer, xylw_rec_t *rec,
                           const prepared_event *p);
 static void s_commit_now_and_then(xylw_t *writer);
 static void s_write_events(xylw_t *writer, int n);
+// Stops before anything is written when the event records alone, laid out
+// as they will be, already take the file past the format's limit.
+static void s_stop_when_too_large(int n);
 // Ends the threads of the parallel writing, when there are (also when the
 // writing fails: they read the tables).
 static void s_stop_layout_threads();
@@ -341,6 +344,7 @@ void generate_output_file()
     tag_boot();
     gen_misc_tags();
     walk_probe_table(gen_probe_tags, nullptr);
+    s_stop_when_too_large(get_table_size(TABLE_EVENTS));
 
     xylw_t *writer = xylw_create(s_out_fd, tagdir_peek(), tag_word(&g_file_header_tag),
                                  tag_word(&g_block_header_tag));
@@ -514,6 +518,40 @@ static const tag_t *s_output_tag(const event_rec *event)
 {
     const probe_rec *pr = event->probe->replaced_by ? event->probe->replaced_by : event->probe;
     return pr->output_tag;
+}
+
+uint64_t records_last_block(uint64_t first, size_t n, uint32_t (*size_of)(size_t, const void *),
+                            const void *arg)
+{
+    uint64_t block = first;
+    uint32_t valid = XYL_BLOCK_HEADER_SIZE;
+    for (size_t i = 0; i < n; i++) {
+        uint32_t size = size_of(i, arg);
+        if (valid + size > XYL_BLOCK_SIZE) {
+            block++;
+            valid = XYL_BLOCK_HEADER_SIZE;
+        }
+        valid += size;
+    }
+    return block;
+}
+
+static void s_stop_when_too_large(int n)
+{
+    // The header and directory take the first blocks. Only a table that
+    // could pass the limit is walked: a record takes one block at worst.
+    uint64_t dir_blocks = ((uint64_t)tagdir_peek() + XYL_BLOCK_SIZE - 1) / XYL_BLOCK_SIZE;
+    if (n <= 0 || (dir_blocks + (uint64_t)n + 1) * XYL_BLOCK_SIZE <= XYL_FILE_LIMIT)
+        return;
+    // The schedule records and the values of the events come on top: the
+    // event records alone give the least the file can take.
+    auto size_of = [](size_t i, const void *) -> uint32_t {
+        return s_output_tag(get_event_by_index((int)i))->tag_size;
+    };
+    uint64_t last = records_last_block(dir_blocks, (size_t)n, size_of, nullptr);
+    if ((last + 1) * XYL_BLOCK_SIZE > XYL_FILE_LIMIT)
+        s_writer_failed("output file would exceed the XYL format's limit of 4 GiB "
+                        "(32-bit file offsets)");
 }
 
 // The slots of an event record from the third on; with p, as prepared.
