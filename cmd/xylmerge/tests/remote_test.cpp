@@ -279,6 +279,17 @@ TEST(RemoteHosts, LocalHostComparison)
         {"alpha.example.com", "alphabet", 0},
         {"beta", "alphabet", 0},
         {"alphabet", "", 0},
+        // Every loopback address is this machine (xylgen's default hosts).
+        {"127.0.0.1", "alphabet", 1},
+        {"127.0.1.4", "alphabet", 1},
+        {"127.255.255.255", "", 1},
+        {"127.0.0.256", "alphabet", 0},
+        {"127.0.0.01", "alphabet", 0},
+        {"127.0.0", "alphabet", 0},
+        {"127.0.0.1.5", "alphabet", 0},
+        {"128.0.0.1", "alphabet", 0},
+        {"127.0.0.1x", "alphabet", 0},
+        {"127..0.1", "alphabet", 0},
     };
     for (const host_case &c : cases)
         EXPECT_EQ(is_local_host(c.host, c.local), c.is_local) << c.host << " on " << c.local;
