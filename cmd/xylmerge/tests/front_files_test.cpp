@@ -305,8 +305,9 @@ TEST(InputFiles, TwoRanksNamingOneFileAreRefused)
     }
 }
 
-// A clockfile line that names a device or a file of the user's: not used,
-// the warning after loading, and it stays (with one host too, silently).
+// A clockfile line that names a device, a FIFO or a file of the user's:
+// not used (nor waited for), the warning after loading, and it stays (with
+// one host too, silently).
 TEST(InputFiles, ClockFileThatIsNoClockFileStays)
 {
     temp_dir d;
@@ -315,8 +316,10 @@ TEST(InputFiles, ClockFileThatIsNoClockFileStays)
     write_file(mine, "my notes\n");
     std::string dev = d.file("zero");
     bool have_dev = make_device(dev, 5);
+    std::string fifo = d.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (bool two_hosts : {true, false}) {
-        for (const std::string &clock : {mine, dev}) {
+        for (const std::string &clock : {mine, dev, fifo}) {
             if (clock == dev && !have_dev)
                 continue;
             temp_dir j;
@@ -333,6 +336,8 @@ TEST(InputFiles, ClockFileThatIsNoClockFileStays)
             EXPECT_FALSE(exists(j.file("trace.0.xyl")));
         }
         EXPECT_EQ(read_file(mine), "my notes\n");
+        struct stat st;
+        EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
         if (have_dev) {
             EXPECT_TRUE(is_char_device(dev));
         }
