@@ -52,6 +52,7 @@ int outfile_open(const char *path)
 {
     if (s_opened)
         return s_fd;
+    s_device = false;
     std::string target = path ? path : "";
     if (target.empty()) {
         errno = ENOENT;
@@ -152,6 +153,7 @@ void outfile_commit()
         s_failed(gettext("can't write output file"));
     int fd = s_fd;
     s_fd = -1;
+    s_opened = false;
     if (close(fd) != 0)
         s_failed(gettext("can't write output file"));
     if (s_device)
@@ -163,6 +165,7 @@ void outfile_commit()
 
 void outfile_discard()
 {
+    s_opened = false;
     if (s_fd >= 0) {
         close(s_fd);
         s_fd = -1;

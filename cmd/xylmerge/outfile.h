@@ -17,12 +17,13 @@
 // beside the path's target (mode 0600 from mkstemp, then 0666 less the
 // umask), or the device itself. An empty path, a folder, a FIFO or socket,
 // a file that cannot be written or a temporary file that cannot be made end
-// the run with a message naming the path, status 1. Opened once: later
-// calls give the same descriptor.
+// the run with a message naming the path, status 1. Until it is committed
+// or discarded, later calls give the same descriptor.
 int outfile_open(const char *path);
 // The descriptor written to, -1 when none is open.
 int outfile_fd();
-// 1 when the output is a device written in place (the inputs are kept).
+// 1 when the output (the last opened) is a device written in place: the
+// inputs are kept.
 int outfile_is_device();
 // The file the -o path names after its symbolic links, as outfile_open
 // found it; "" before.
