@@ -10,15 +10,22 @@
 // request gets, default 4); lsf.max_procs (start at most this many);
 // lsf.fail_submit, lsf.fail_list (fail on request); lsf.job_zero (give job
 // number 0); lsf.list_count (the count rte_list_pids gives, array or not);
-// lsf.jobid, lsf.myrank (the host's own job and rank).
+// lsf.jobid, lsf.myrank (the host's own job and rank); lsf.existing
+// ("N:count", a job started outside that can be joined); lsf.tty_mangle
+// (a submission turns echo and canonical input off on the controlling
+// terminal, as a batch client that prompts might leave it).
 #include "launch_common.h"
 #include "vardohost.h"
 
 #include "rte_lsf.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,8 +42,43 @@ std::vector<lsf_job> g_jobs;
 long g_next_job = 1;
 std::string g_last_error;
 
+// The job named by "lsf.existing", made once.
+void add_existing_job()
+{
+    static bool done = false;
+    const char *spec = vh_get("lsf.existing");
+    if (done || !spec)
+        return;
+    done = true;
+    long number = 0, count = 0;
+    if (sscanf(spec, "%ld:%ld", &number, &count) != 2 || number < 1 || count < 0 || count > 4096)
+        return;
+    lsf_job j;
+    j.number = number;
+    j.real = false;
+    for (long r = 0; r < count; ++r)
+        j.pids.push_back(static_cast<int>(1000 * number + r));
+    g_jobs.push_back(j);
+    if (g_next_job <= number)
+        g_next_job = number + 1;
+}
+
+void mangle_terminal()
+{
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    termios t;
+    if (tcgetattr(fd, &t) == 0) {
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    close(fd);
+}
+
 lsf_job *find_job(rte_job_id id)
 {
+    add_existing_job();
     for (auto &j : g_jobs) {
         if (id.kind == RTE_JOB_BY_NUMBER && j.number == id.u.number)
             return &j;
@@ -93,6 +135,7 @@ __attribute__((visibility("default"))) long rte_submit(const char *bsubargs, int
     vh_record("rte_submit(%s, %d, %d, %s, %s, %s, 0x%x)", vh_quote(bsubargs).c_str(), np, argc,
               launch_argv_text(argc, argv).c_str(), fdtext.c_str(), job_text(job).c_str(), flags);
     launch_record_context("rte_submit", {"ZIDUVE_NUMPROC", "ZIDUVE_FLAGS", "LSF_PM_COMM_RANK"});
+    add_existing_job();
 
     std::string queue, name, nspec, other;
     std::vector<std::string> words = launch_split(bsubargs);
@@ -108,6 +151,8 @@ __attribute__((visibility("default"))) long rte_submit(const char *bsubargs, int
               vh_quote(name.c_str()).c_str(), vh_quote(nspec.c_str()).c_str(),
               vh_quote(other.c_str()).c_str());
 
+    if (vh_get_bool("lsf.tty_mangle", false))
+        mangle_terminal();
     if (vh_get_bool("lsf.fail_submit", false))
         return fail("submission refused on request");
     if (argc < 1 || !argv || !argv[0])
