@@ -176,6 +176,26 @@ char process_state(int pid)
     return p && p[1] == ' ' ? p[2] : 0;
 }
 
+// Whether a process is in an ordinary stop: state T and no tracer (a
+// launcher that stops its program at exec may trace it for a moment).
+bool stopped_untraced(int pid)
+{
+    if (process_state(pid) != 'T')
+        return false;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/status", pid);
+    FILE *f = fopen(path, "r");
+    if (!f)
+        return false;
+    char line[256];
+    bool untraced = false;
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, "TracerPid:", 10) == 0)
+            untraced = atoi(line + 10) == 0;
+    fclose(f);
+    return untraced;
+}
+
 void wait_stopped(long seconds)
 {
     long deadline = now_ms() + 1000 * seconds;
@@ -183,8 +203,7 @@ void wait_stopped(long seconds)
     for (;;) {
         size_t stopped = 0;
         for (int pid : pids) {
-            char s = pid > 0 ? process_state(pid) : 0;
-            if (s == 'T' || s == 't')
+            if (pid > 0 && stopped_untraced(pid))
                 ++stopped;
         }
         if (stopped == pids.size() && !pids.empty()) {
