@@ -56,7 +56,7 @@ TEST(LsfPlugin, ExportsTheInterfaceAndImportsTheHostFunctionsItUses)
                            "rte_get_processors", "rte_signal_task", "rte_set_wrapping",
                            "LSF_submit", "LSF_list_pids", "LSF_signaljob"}));
     std::set<std::string> undefined = dynamic_symbols(plugin, "--undefined-only");
-    EXPECT_EQ(undefined,
+    std::set<std::string> imports =
               (std::set<std::string>{
                   "RTE_Init", "RTE_Init_lib", "RTE_get_libhdl", "dlsymf", "RTE_get_jobid",
                   "RTE_get_procnum", "RTE_get_myrank", "RTE_sperror", "isde_get_tid_arg",
@@ -66,7 +66,15 @@ TEST(LsfPlugin, ExportsTheInterfaceAndImportsTheHostFunctionsItUses)
                   "vardo_unsetenv", "timed", "uim_printf", "uim_print_err", "uim_get_msg",
                   "txt_catgets", "qel_cat_id", "qel_cat_set_num", "qel_txtdb_table",
                   "qel_size_txtdb_table", "qel_txtlang", "mpi_portname", "mpip_comm_world",
-                  "mpi_nprocs", "MPI_Comm_accept", "mpi_error_check", "mpi_aux_init"}));
+                  "mpi_nprocs", "MPI_Comm_accept", "mpi_error_check", "mpi_aux_init"});
+#ifdef MIMD_SANITIZED
+    // The sanitizers' run-time gives the C library's functions unversioned:
+    // the imports are there, among others.
+    for (const auto &name : imports)
+        EXPECT_EQ(undefined.count(name), 1u) << name;
+#else
+    EXPECT_EQ(undefined, imports);
+#endif
 }
 
 // ---- submission strings and flags of the node-debugger job ----
