@@ -12,7 +12,8 @@
 // set_args_null; get_args; set_partition [TEXT]; set_now_server [TEXT];
 // set_wrapping N; get_np; get_rank; get_processors; set NAME [VALUE];
 // unset NAME; env NAME [VALUE]; unenv NAME; listen; open FD PATH; close FD;
-// fds; tty; wait_stopped [SECONDS]; wait [SECONDS]; translate TEXT =>
+// fds; tty; wait_stopped [SECONDS]; wait [SECONDS]; call FUNCTION (a
+// function of the plug-in without arguments); translate TEXT =>
 // TRANSLATION (adds to the message catalogue). Lines starting with '#' and
 // blank lines are skipped.
 #include "vardohost.h"
@@ -56,7 +57,13 @@ struct plugin {
     int (*signal_task)(int, int);
 };
 
+// The driver's output and the record: a copy of standard output at a high
+// descriptor (VH_PRIVATE_FD_FLOOR and above), so that what the plug-in does
+// to descriptors 0 to 2 around a launch does not take the record with it.
+FILE *g_out = stdout;
+
 plugin g_plugin;
+void *g_handle = nullptr;
 long g_last = 0;
 std::vector<std::string> g_catalogue;
 std::vector<const char *> g_catalogue_ptrs;
@@ -80,6 +87,7 @@ bool load(const char *path)
         fprintf(stderr, "vardohost: cannot load %s: %s\n", path, e ? e : "unknown error");
         return false;
     }
+    g_handle = h;
     plugin &p = g_plugin;
     return bind(h, "rte_init", p.init) && bind(h, "rte_startup", p.startup) &&
            bind(h, "rte_run_debugee", p.run_debugee) && bind(h, "rte_run_pgm", p.run_pgm) &&
@@ -137,7 +145,7 @@ std::string open_fd_list()
         while (dirent *e = readdir(d)) {
             char *end = nullptr;
             long n = strtol(e->d_name, &end, 10);
-            if (*e->d_name && !*end && n != skip)
+            if (*e->d_name && !*end && n != skip && n < VH_PRIVATE_FD_FLOOR)
                 fds.push_back(static_cast<int>(n));
         }
         closedir(d);
@@ -207,11 +215,11 @@ void wait_stopped(long seconds)
                 ++stopped;
         }
         if (stopped == pids.size() && !pids.empty()) {
-            printf("stopped: %zu of %zu\n", stopped, pids.size());
+            fprintf(g_out, "stopped: %zu of %zu\n", stopped, pids.size());
             return;
         }
         if (now_ms() > deadline) {
-            printf("not stopped: %zu of %zu\n", stopped, pids.size());
+            fprintf(g_out, "not stopped: %zu of %zu\n", stopped, pids.size());
             return;
         }
         usleep(10000);
@@ -242,7 +250,7 @@ void wait_children(long seconds)
     std::string line = "children:";
     for (const auto &kv : outcomes)
         line += " " + std::to_string(kv.second) + " " + kv.first + ";";
-    printf("%s\n", outcomes.empty() ? "children: none" : line.c_str());
+    fprintf(g_out, "%s\n", outcomes.empty() ? "children: none" : line.c_str());
 }
 
 // The rest of a line after its command word (one blank skipped).
@@ -254,7 +262,7 @@ std::string rest_of(const std::string &line, const std::string &cmd)
 long run_program(bool debug, const std::vector<std::string> &w)
 {
     if (w.size() < 2) {
-        printf("usage: %s FDS PROGRAM [ARG...]\n", w[0].c_str());
+        fprintf(g_out, "usage: %s FDS PROGRAM [ARG...]\n", w[0].c_str());
         return 0;
     }
     int fds[3] = {0, 1, 2};
@@ -262,7 +270,7 @@ long run_program(bool debug, const std::vector<std::string> &w)
     if (w[1] == "-") {
         fdp = nullptr;
     } else if (sscanf(w[1].c_str(), "%d,%d,%d", &fds[0], &fds[1], &fds[2]) != 3) {
-        printf("bad descriptors %s\n", w[1].c_str());
+        fprintf(g_out, "bad descriptors %s\n", w[1].c_str());
         return 0;
     }
     std::vector<std::string> args(w.begin() + 2, w.end());
@@ -280,27 +288,27 @@ void run_line(const std::string &line)
     std::vector<std::string> w = split(line);
     if (w.empty() || w[0][0] == '#')
         return;
-    printf("> %s\n", line.c_str());
-    fflush(stdout);
+    fprintf(g_out, "> %s\n", line.c_str());
+    fflush(g_out);
     const std::string &c = w[0];
     long n;
     if (c == "init") {
         g_plugin.init();
     } else if (c == "startup") {
         const char *path = w.size() > 1 ? w[1].c_str() : vh_get("node_program");
-        printf("= %s\n", g_plugin.startup(path ? path : "vardo.exe") ? "true" : "false");
+        fprintf(g_out, "= %s\n", g_plugin.startup(path ? path : "vardo.exe") ? "true" : "false");
     } else if (c == "run_debugee" || c == "run_pgm") {
         g_last = run_program(c == "run_debugee", w);
-        printf("= %ld\n", g_last);
+        fprintf(g_out, "= %ld\n", g_last);
     } else if (c == "signal" && w.size() == 3) {
         long task = w[1] == "last" ? g_last : (parse_int(w[1], n) ? n : -1);
-        printf("= %d\n", g_plugin.signal_task(static_cast<int>(task), signal_number(w[2])));
+        fprintf(g_out, "= %d\n", g_plugin.signal_task(static_cast<int>(task), signal_number(w[2])));
     } else if (c == "set_args") {
         g_plugin.set_args(rest_of(line, c).c_str());
     } else if (c == "set_args_null") {
         g_plugin.set_args(nullptr);
     } else if (c == "get_args") {
-        printf("= %s\n", vh_quote(g_plugin.get_args()).c_str());
+        fprintf(g_out, "= %s\n", vh_quote(g_plugin.get_args()).c_str());
     } else if (c == "set_partition") {
         g_plugin.set_partition(rest_of(line, c).c_str());
     } else if (c == "set_now_server") {
@@ -310,9 +318,9 @@ void run_line(const std::string &line)
     } else if (c == "get_np" || c == "get_rank") {
         int v = -12345;
         int rc = c == "get_np" ? g_plugin.get_np(&v) : g_plugin.get_rank(&v);
-        printf("= %d -> %d\n", rc, v);
+        fprintf(g_out, "= %d -> %d\n", rc, v);
     } else if (c == "get_processors") {
-        printf("= %d\n", g_plugin.get_processors());
+        fprintf(g_out, "= %d\n", g_plugin.get_processors());
     } else if (c == "set" && w.size() >= 2) {
         std::string v = rest_of(line, c + " " + w[1]);
         vh_set(w[1].c_str(), v.c_str());
@@ -323,29 +331,37 @@ void run_line(const std::string &line)
     } else if (c == "unenv" && w.size() == 2) {
         unsetenv(w[1].c_str());
     } else if (c == "listen") {
-        printf("= %d\n", vh_mpi_listen());
+        fprintf(g_out, "= %d\n", vh_mpi_listen());
     } else if (c == "open" && w.size() == 3 && parse_int(w[1], n)) {
         int fd = open(w[2].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd >= 0 && fd != n) {
             dup2(fd, static_cast<int>(n));
             close(fd);
         }
-        printf("= %s\n", fd >= 0 ? "0" : strerror(errno));
+        fprintf(g_out, "= %s\n", fd >= 0 ? "0" : strerror(errno));
     } else if (c == "close" && w.size() == 2 && parse_int(w[1], n)) {
         close(static_cast<int>(n));
     } else if (c == "fds") {
-        printf("fds: %s\n", open_fd_list().c_str());
+        fprintf(g_out, "fds: %s\n", open_fd_list().c_str());
     } else if (c == "tty") {
         termios t;
         if (tcgetattr(0, &t) != 0)
-            printf("tty: not a terminal\n");
+            fprintf(g_out, "tty: not a terminal\n");
         else
-            printf("tty: echo %s, icanon %s\n", t.c_lflag & ECHO ? "on" : "off",
+            fprintf(g_out, "tty: echo %s, icanon %s\n", t.c_lflag & ECHO ? "on" : "off",
                    t.c_lflag & ICANON ? "on" : "off");
     } else if (c == "wait_stopped") {
         wait_stopped(w.size() > 1 && parse_int(w[1], n) ? n : 10);
     } else if (c == "wait") {
         wait_children(w.size() > 1 && parse_int(w[1], n) ? n : 10);
+    } else if (c == "call" && w.size() == 2) {
+        // A function of the plug-in's that takes and gives nothing (a test
+        // build's hooks).
+        void *f = dlsym(g_handle, w[1].c_str());
+        if (f)
+            reinterpret_cast<void (*)()>(f)();
+        else
+            fprintf(g_out, "no function %s\n", w[1].c_str());
     } else if (c == "translate") {
         std::string r = rest_of(line, c);
         size_t at = r.find(" => ");
@@ -364,9 +380,9 @@ void run_line(const std::string &line)
             qel_size_txtdb_table = static_cast<int>(g_catalogue.size() / 2);
         }
     } else {
-        printf("unknown command: %s\n", line.c_str());
+        fprintf(g_out, "unknown command: %s\n", line.c_str());
     }
-    fflush(stdout);
+    fflush(g_out);
 }
 
 } // namespace
@@ -377,8 +393,13 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: vardohost PLUGIN [SCRIPT]\n");
         return 2;
     }
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    vh_record_echo(stdout);
+    int out_fd = fcntl(1, F_DUPFD_CLOEXEC, VH_PRIVATE_FD_FLOOR);
+    if (out_fd >= 0) {
+        if (FILE *f = fdopen(out_fd, "w"))
+            g_out = f;
+    }
+    setvbuf(g_out, nullptr, _IOLBF, 0);
+    vh_record_echo(g_out);
     FILE *script = stdin;
     if (argc == 3 && !(script = fopen(argv[2], "r"))) {
         fprintf(stderr, "vardohost: cannot open %s: %s\n", argv[2], strerror(errno));

@@ -48,7 +48,7 @@ std::vector<int> open_fds()
     while (dirent *e = readdir(d)) {
         char *end = nullptr;
         long n = strtol(e->d_name, &end, 10);
-        if (*e->d_name && !*end && n != skip)
+        if (*e->d_name && !*end && n != skip && n < VH_PRIVATE_FD_FLOOR)
             fds.push_back(static_cast<int>(n));
     }
     closedir(d);
@@ -73,6 +73,12 @@ void launch_record_context(const char *who, const std::vector<const char *> &env
         first = false;
     }
     vh_record("%s", line.c_str());
+}
+
+void launch_record_std_fds(const char *who)
+{
+    vh_record("%s descriptors: 0=%s 1=%s 2=%s, %zu open", who, fd_target(0).c_str(),
+              fd_target(1).c_str(), fd_target(2).c_str(), open_fds().size());
 }
 
 int launch_start(char *const *argv, const int *fds,

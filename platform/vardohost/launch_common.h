@@ -17,6 +17,10 @@ std::string launch_argv_text(int argc, char *const *argv);
 // close-on-exec with a 'c'), on one line of the record.
 void launch_record_context(const char *who, const std::vector<const char *> &env_names);
 
+// Records what descriptors 0, 1 and 2 are and how many descriptors are
+// open, on one line of the record.
+void launch_record_std_fds(const char *who);
+
 // Forks one process that places fds (null: inherits 0 to 2), sets env and
 // runs argv[0] with execv, no shell and no path search. The pid, or -1.
 int launch_start(char *const *argv, const int *fds,

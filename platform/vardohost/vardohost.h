@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// Descriptors from this number on are the driver's own (its output); the
+// listings of open descriptors leave them out.
+#define VH_PRIVATE_FD_FLOOR 1000
+
 extern "C" {
 
 // Settings, by name. Setting a name that stands for a host variable

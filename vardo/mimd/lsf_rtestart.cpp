@@ -124,16 +124,6 @@ bool list_pids(rte_job_id job, int *&pids, int &count)
     return true;
 }
 
-void accept_node_debuggers(int line)
-{
-    timed("MPI_Comm_accept start");
-    MPI_Comm comm = 0;
-    int rc = MPI_Comm_accept(mpi_portname, 0, 0, mpip_comm_world, &comm);
-    mpi_error_check(rc, "MPI_Comm_accept", "lsf_rtestart", line);
-    mpi_aux_init(comm);
-    timed("MPI_Comm_accept end");
-}
-
 void node_vector(mimd_argv &v, const char *node_program)
 {
     mimd_argv_add(v, node_program);
@@ -201,7 +191,7 @@ bool node_startup(const char *node_program)
         mimd_set_nvardos_started(false);
         return false;
     }
-    accept_node_debuggers(accept_line_new);
+    mimd_accept("lsf_rtestart", accept_line_new, timed);
     return true;
 }
 
@@ -230,7 +220,7 @@ bool node_startup_attach(const char *node_program, int tid)
     for (int i = 0; i < count; ++i)
         mimd_set_debugee_pid(i, pids[i], count);
     free(pids);
-    accept_node_debuggers(accept_line_join);
+    mimd_accept("lsf_rtestart", accept_line_join, timed);
     return true;
 }
 

@@ -75,6 +75,18 @@ std::string mimd_vardorun_path(const char *pattern)
     return path;
 }
 
+void mimd_accept(const char *unit, int line, void (*mark)(const char *label))
+{
+    if (mark)
+        mark("MPI_Comm_accept start");
+    MPI_Comm comm = 0;
+    int rc = MPI_Comm_accept(mpi_portname, 0, 0, mpip_comm_world, &comm);
+    mpi_error_check(rc, "MPI_Comm_accept", unit, line);
+    mpi_aux_init(comm);
+    if (mark)
+        mark("MPI_Comm_accept end");
+}
+
 void mimd_jxerror(int n)
 {
     const char *text = uim_get_msg(n);

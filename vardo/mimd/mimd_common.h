@@ -33,6 +33,11 @@ void mimd_node_options(mimd_argv &v);
 // install it goes to standard error and the result is empty.
 std::string mimd_vardorun_path(const char *pattern);
 
+// Accepts the node debuggers' connection on the host's port and hands the
+// communicator to the host; the host's check names unit and line. A
+// non-null mark (the host's timed) marks the accept before and after.
+void mimd_accept(const char *unit, int line, void (*mark)(const char *label));
+
 // Prints host message number n with the launch library's reason for the
 // last failure ("Reason unknown." when it has none).
 void mimd_jxerror(int n);
