@@ -115,6 +115,20 @@ TEST(LsfRun, NodeDebuggersMeetTheAcceptAndDebuggeesStartStopped)
     EXPECT_EQ(l, (std::vector<std::string>{"debuggee rank 0: hello", "debuggee rank 1: hello"}));
 }
 
+TEST(LsfRun, TheAcceptGivesUpWhenNodeDebuggersAreMissing)
+{
+    std::string d = node_folder();
+    proc_result r = run_host(VARDO_LSF_PLUGIN, "set lsf.mode real\nset partition_size 2\nset mpi.expect 3\n"
+                                               "set mpi.timeout 1\nlisten\ninit\nstartup " + d +
+                                                   "/vardo.exe\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has_lines_in_order(r.out, {"MPI_Comm_accept: 2 of 3 node debuggers reported in",
+                                           "MPI_Comm_accept = 27",
+                                           "mpi_error_check(27, \"MPI_Comm_accept\", \"lsf_rtestart\", 368)"}))
+        << r.out;
+    EXPECT_EQ(r.err, "vardohost: MPI_Comm_accept failed in lsf_rtestart line 368: MPI error 27\n");
+}
+
 TEST(LsfRun, PlainRunWithSwappedDescriptors)
 {
     std::string d = node_folder();
