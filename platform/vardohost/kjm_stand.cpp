@@ -46,12 +46,12 @@ std::string g_last_error;
 void add_existing_task()
 {
     static bool done = false;
-    const char *spec = vh_get("kjm.existing");
-    if (done || !spec)
+    const char *given = vh_get("kjm.existing");
+    if (done || !given)
         return;
     done = true;
     int tid = 0, count = 0;
-    if (sscanf(spec, "%d:%d", &tid, &count) != 2 || tid < 1 || count < 0 || count > 4096)
+    if (sscanf(given, "%d:%d", &tid, &count) != 2 || tid < 1 || count < 0 || count > 4096)
         return;
     auto t = std::make_unique<_task_t>();
     t->tid = tid;

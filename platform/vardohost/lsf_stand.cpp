@@ -46,12 +46,12 @@ std::string g_last_error;
 void add_existing_job()
 {
     static bool done = false;
-    const char *spec = vh_get("lsf.existing");
-    if (done || !spec)
+    const char *given = vh_get("lsf.existing");
+    if (done || !given)
         return;
     done = true;
     long number = 0, count = 0;
-    if (sscanf(spec, "%ld:%ld", &number, &count) != 2 || number < 1 || count < 0 || count > 4096)
+    if (sscanf(given, "%ld:%ld", &number, &count) != 2 || number < 1 || count < 0 || count > 4096)
         return;
     lsf_job j;
     j.number = number;
@@ -96,11 +96,11 @@ std::string job_text(rte_job_id id)
 }
 
 // A "-n" value: "k" or "min,max"; the number of processes it asks for.
-long slots_for(const std::string &spec)
+long slots_for(const std::string &given)
 {
     char *end = nullptr;
-    long lo = strtol(spec.c_str(), &end, 10);
-    if (end == spec.c_str() || lo < 0)
+    long lo = strtol(given.c_str(), &end, 10);
+    if (end == given.c_str() || lo < 0)
         return -1;
     if (*end == '\0')
         return lo;
@@ -137,18 +137,18 @@ __attribute__((visibility("default"))) long rte_submit(const char *bsubargs, int
     launch_record_context("rte_submit", {"ZIDUVE_NUMPROC", "ZIDUVE_FLAGS", "LSF_PM_COMM_RANK"});
     add_existing_job();
 
-    std::string queue, name, nspec, other;
+    std::string queue, name, nwant, other;
     std::vector<std::string> words = launch_split(bsubargs);
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string &w = words[i];
         if ((w == "-q" || w == "-J" || w == "-n") && i + 1 < words.size()) {
-            (w == "-q" ? queue : w == "-J" ? name : nspec) = words[++i];
+            (w == "-q" ? queue : w == "-J" ? name : nwant) = words[++i];
         } else {
             other += (other.empty() ? "" : " ") + w;
         }
     }
     vh_record("rte_submit options: queue %s, name %s, -n %s, others %s", vh_quote(queue.c_str()).c_str(),
-              vh_quote(name.c_str()).c_str(), vh_quote(nspec.c_str()).c_str(),
+              vh_quote(name.c_str()).c_str(), vh_quote(nwant.c_str()).c_str(),
               vh_quote(other.c_str()).c_str());
 
     if (vh_get_bool("lsf.tty_mangle", false))
@@ -164,8 +164,8 @@ __attribute__((visibility("default"))) long rte_submit(const char *bsubargs, int
             return fail("no such job");
     }
     long count = np;
-    if (count < 0 && !nspec.empty())
-        count = slots_for(nspec);
+    if (count < 0 && !nwant.empty())
+        count = slots_for(nwant);
     if (count < 0)
         count = parent ? static_cast<long>(parent->pids.size()) : 1;
     long max = vh_get_long("lsf.max_procs", LONG_MAX);
