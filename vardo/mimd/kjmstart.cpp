@@ -104,19 +104,25 @@ void keep_task_server(_task_t *task)
         store(rte_now_server, s);
 }
 
-// Hands a vector to jxrun, with the debug lines and the /dev/null streams
-// that are open while the runtime works.
+// In debug mode, the vector and KQRUN_FLAGS on standard error.
+void print_spawn(mimd_argv &v)
+{
+    if (!vardo_debug())
+        return;
+    char **argv = mimd_argv_finish(v);
+    fprintf(stderr, "about to call jxrun: ");
+    mimd_print_words(mimd_argv_count(v), argv);
+    fprintf(stderr, "\n");
+    if (const char *flags = getenv("KQRUN_FLAGS"))
+        fprintf(stderr, "KQRUN_FLAGS is %s\n", flags);
+}
+
+// Hands a vector to jxrun (its debug lines printed already), with the
+// /dev/null streams open while the runtime works.
 _task_t *spawn(mimd_argv &v)
 {
     char **argv = mimd_argv_finish(v);
     int argc = mimd_argv_count(v);
-    if (vardo_debug()) {
-        fprintf(stderr, "about to call jxrun: ");
-        mimd_print_words(argc, argv);
-        fprintf(stderr, "\n");
-        if (const char *flags = getenv("KQRUN_FLAGS"))
-            fprintf(stderr, "KQRUN_FLAGS is %s\n", flags);
-    }
     int opened = 0;
     while (opened < 10 && (farray[opened] = fopen("/dev/null", "re")) != nullptr)
         ++opened;
@@ -230,6 +236,7 @@ bool node_startup(const char *node_program)
     mimd_argv_add(v, "-kjm");
     mimd_node_options(v);
 
+    print_spawn(v);
     _task_t *task = spawn(v);
     if (!task) {
         mimd_jxerror(VARDO_ERR_SUBMIT);
@@ -272,6 +279,7 @@ bool node_startup_attach(const char *node_program, int tid)
     mimd_argv_add(v, "-kjm");
     mimd_node_options(v);
 
+    print_spawn(v);
     _task_t *task = spawn(v);
     if (!task) {
         mimd_jxerror(VARDO_ERR_SUBMIT);
@@ -326,6 +334,9 @@ long start_program(bool debug, int argc, char **argv, int *fds)
     for (int i = 0; i < argc; ++i)
         mimd_argv_add(v, argv[i]);
 
+    // The debug lines go to the caller's standard error, before the
+    // program's descriptors are placed.
+    print_spawn(v);
     placed_fds placed;
     if (!place_fds(fds, placed))
         return 0;

@@ -87,9 +87,10 @@ std::string submission_string(submission kind, const char *program)
 
 // Everything every submission does around the launch module's call: the
 // variables of an enclosing job removed, standard input on /dev/null, the
-// debug lines.
+// debug lines. A debuggee start says how many processes it starts
+// (starting, when not INT_MIN) once standard input is on /dev/null.
 long submit(const char *operation, const std::string &bsub, int np, mimd_argv &v, int *fds,
-            rte_job_id job, int flags)
+            rte_job_id job, int flags, int starting = INT_MIN)
 {
     vardo_unsetenv("ZIDUVE_NUMPROC");
     vardo_unsetenv("ZIDUVE_FLAGS");
@@ -98,6 +99,8 @@ long submit(const char *operation, const std::string &bsub, int np, mimd_argv &v
     int argc = mimd_argv_count(v);
     mimd_stdin_guard guard;
     mimd_stdin_to_devnull(guard);
+    if (starting != INT_MIN)
+        uim_printf(mimd_cat("Starting %d processes\n"), starting);
     if (vardo_debug()) {
         fprintf(stderr, "%s: about to call rte_submit: \n", operation);
         fprintf(stderr, "np is %d, bsub args are: %s\n", np, bsub.c_str());
@@ -319,8 +322,7 @@ long rte_run_debugee(int argc, char **argv, int fds[3])
                 descriptor_flags(fds) | debug_flag();
 
     int size = mimd_get_partition_size();
-    uim_printf(mimd_cat("Starting %d processes\n"), size);
-    long job = submit("run_debugee", bsub, -1, v, fds, rte_task, flags);
+    long job = submit("run_debugee", bsub, -1, v, fds, rte_task, flags, size);
     if (job <= 0) {
         if (tty_saved)
             tcsetattr(0, TCSANOW, &saved);

@@ -131,6 +131,19 @@ TEST(KjmPlugin, Vectors)
              "run_debugee 0,1,2 /bin/prog a\n",
          "JXRTE_spawn(10, [\"-j\" \"1\" \"-Ys\" \"-c\" \"kjm0\" \"-p\" \"p2\" \"" + vr +
              "\" \"/bin/prog\" \"a\"], 0)"},
+        {"debuggee without a server",
+         "set kjm.server\nset partition_size 1\nstartup " + node + "\n" + with_vardorun() +
+             "run_debugee 0,1,2 /bin/prog\n",
+         "JXRTE_spawn(5, [\"-j\" \"1\" \"-Ys\" \"" + vr + "\" \"/bin/prog\"], 0)"},
+        {"plain run with a partition, without a server",
+         "set kjm.server\nset partition_size 1\nset_partition p2\nstartup " + node +
+             "\nrun_pgm 0,1,2 /bin/prog\n",
+         "JXRTE_spawn(7, [\"-j\" \"1\" \"-Ys\" \"-n\" \"-p\" \"p2\" \"/bin/prog\"], 0)"},
+        {"joining without server or partition",
+         "set kjm.existing 12:2\nset tid_arg 12\nset kjm.server\nstartup " + node + "\n",
+         "JXRTE_spawn(12, [\"-j\" \"12\" \"-n\" \"-Ys\" " + node_tail + "], 0)"},
+        {"wrapping with no count given", "set_wrapping 1\nstartup " + node + "\n",
+         "JXRTE_spawn(12, [\"-c\" \"kjm0\" \"-n\" \"-W\" " + node_tail + "], 0)"},
         {"plain run", "set partition_size 2\nset_now_server cl9\nstartup " + node +
                           "\nrun_pgm 0,1,2 /bin/prog a\n",
          "JXRTE_spawn(8, [\"-j\" \"1\" \"-Ys\" \"-n\" \"-c\" \"cl9\" \"/bin/prog\" \"a\"], 0)"},
@@ -323,9 +336,13 @@ TEST(KjmPlugin, ArgumentsAndKqrunFlags)
         EXPECT_TRUE(has_line(r.out, "= " + q.stored)) << q.given << "\n" << r.out;
         EXPECT_EQ(line_starting(r.out, "mimd_set_partition_size"), "");
     }
-    // Debug mode shows the vector and the flags.
-    r = host(started("set partition_size 1\n") + "set_args -x\nset debug 1\nrun_pgm 0,1,2 p\n");
+    // Debug mode shows the vector and the flags on the caller's standard
+    // error, also when the program's goes elsewhere.
+    std::string five = test_dir() + "/debug5";
+    r = host(started("set partition_size 1\n") + "set_args -x\nset debug 1\nopen 5 " + five +
+             "\nrun_pgm 0,1,5 p\n");
     EXPECT_EQ(r.err, "about to call jxrun: -j 1 -Ys -n -c kjm0 p \nKQRUN_FLAGS is -x\n");
+    EXPECT_EQ(read_file(five), "");
 }
 
 // ---- descriptors ----

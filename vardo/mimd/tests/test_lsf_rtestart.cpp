@@ -256,7 +256,7 @@ TEST(LsfPlugin, DebuggeeStartReportsEveryRank)
     proc_result r = host(started("set partition_size 2\n") + "run_debugee 0,1,2 /bin/prog\n");
     EXPECT_TRUE(has_lines_in_order(
         r.out, {"> run_debugee 0,1,2 /bin/prog", "mimd_get_partition_size() = 2",
-                "uim_printf \"Starting 2 processes\\n\"", "vardo_unsetenv(\"ZIDUVE_NUMPROC\")",
+                "vardo_unsetenv(\"LSF_PM_COMM_RANK\")", "uim_printf \"Starting 2 processes\\n\"",
                 "rte_submit = 2 (2 processes)", "rte_list_pids({0, 2}) = 0 -> 2 [2000 2001]",
                 "mimd_set_debugee_pid(0, 2000, 2)", "mimd_set_debugee_pid(1, 2001, 2)", "= 2"}))
         << r.out;
