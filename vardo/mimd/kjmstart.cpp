@@ -58,6 +58,153 @@ std::string kq_user;
 constexpr int accept_line_new = 411;
 constexpr int accept_line_join = 545;
 
+// The file-local helpers, defined after the interface.
+// The program's standard descriptors, placed for a spawn and given back.
+struct placed_fds {
+    int kept[3] = {-1, -1, -1};
+    bool redirected[3] = {false, false, false};
+};
+
+void store(char *&slot, const char *text);
+const char *server();
+void add_server(mimd_argv &v);
+void add_partition(mimd_argv &v);
+void keep_task_server(_task_t *task);
+void print_spawn(mimd_argv &v);
+_task_t *spawn(mimd_argv &v);
+void restore_fds(placed_fds &p);
+bool place_fds(const int *fds, placed_fds &p);
+bool node_startup(const char *node_program);
+bool node_startup_attach(const char *node_program, int tid);
+long start_program(bool debug, int argc, char **argv, int *fds);
+template <typename T> void bind(const char *name, T &slot);
+
+} // namespace
+
+extern "C" {
+
+void rte_init(void)
+{
+    if (RTE_Init() != 0 || RTE_Init_lib() != 0) {
+        fprintf(stderr, "%s", mimd_cat("error initializing RTE\n"));
+        exit(1);
+    }
+    library_handle = RTE_get_libhdl();
+    bind(KJM_SPAWN_NAME, KJM_spawn);
+    bind(KJM_TID_TO_PID_NAME, KJM_tid_to_pid);
+    bind(KJM_GETSERVER_NAME, KJM_GetServer);
+    bind(KJM_TASK_TID_NAME, KJM_task_tid);
+    bind(KJM_TASK_SERVER_NAME, KJM_task_server);
+    bind(KJM_TASK_NPROCS_NAME, KJM_task_nprocs);
+    bind(KJM_TASK_KILL_NAME, KJM_task_kill);
+}
+
+bool rte_startup(const char *node_program)
+{
+    // Standard input is /dev/null for the whole start or join.
+    mimd_stdin_guard guard;
+    mimd_stdin_to_devnull(guard);
+    int tid = isde_get_tid_arg();
+    bool ok = tid < 0 ? node_startup(node_program) : node_startup_attach(node_program, tid);
+    mimd_stdin_restore(guard);
+    return ok;
+}
+
+long rte_run_debugee(int argc, char **argv, int fds[3])
+{
+    return start_program(true, argc, argv, fds);
+}
+
+long rte_run_pgm(int argc, char **argv, int fds[3])
+{
+    return start_program(false, argc, argv, fds);
+}
+
+void rte_set_args(const char *args)
+{
+    if (!kq_remembered) {
+        const char *v = getenv("KQRUN_FLAGS");
+        kq_remembered = true;
+        kq_user_set = v != nullptr;
+        kq_user = v ? v : "";
+    }
+    free(rte_jxrunargs);
+    rte_jxrunargs = nullptr;
+    if (!args || !*args) {
+        // The user's own value comes back; without one the variable goes.
+        if (kq_user_set)
+            setenv("KQRUN_FLAGS", kq_user.c_str(), 1);
+        else
+            vardo_unsetenv("KQRUN_FLAGS");
+        return;
+    }
+    std::string s = args;
+    if (s[0] == '"') {
+        s.erase(0, 1);
+        if (!s.empty() && s.back() == '"')
+            s.pop_back();
+    }
+    rte_jxrunargs = strdup(s.c_str());
+    const char *present = getenv("KQRUN_FLAGS");
+    std::string value = present ? present : "";
+    if (!value.empty() && !s.empty())
+        value += " ";
+    value += s;
+    setenv("KQRUN_FLAGS", value.c_str(), 1);
+}
+
+const char *rte_get_args(void)
+{
+    return rte_jxrunargs;
+}
+
+void rte_set_partition(const char *partition)
+{
+    store(rte_partition, partition);
+}
+
+void rte_set_now_server(const char *server_name)
+{
+    store(rte_now_server, server_name);
+}
+
+void rte_set_wrapping(int wrapping)
+{
+    rte_wrapping = wrapping;
+}
+
+int rte_get_np(int *np)
+{
+    return RTE_get_procnum ? RTE_get_procnum(0, np) : -1;
+}
+
+int rte_get_rank(int *rank)
+{
+    return RTE_get_myrank ? RTE_get_myrank(rank) : -1;
+}
+
+int rte_get_processors(void)
+{
+    return mpi_nprocs;
+}
+
+int rte_signal_task(int task, int signal)
+{
+    if (task < 1 || !KJM_task_kill)
+        return 0;
+    bool debug = vardo_debug();
+    if (debug)
+        fprintf(stderr, "about to call KJM_task_kill on task %d\n", task);
+    int rc = KJM_task_kill(server(), task, signal, 0);
+    if (debug)
+        fprintf(stderr, "back from KJM_task_kill\n");
+    return rc;
+}
+
+} // extern "C"
+
+namespace {
+
 void store(char *&slot, const char *text)
 {
     free(slot);
@@ -133,12 +280,6 @@ _task_t *spawn(mimd_argv &v)
     }
     return task;
 }
-
-// The program's standard descriptors, placed for a spawn and given back.
-struct placed_fds {
-    int kept[3] = {-1, -1, -1};
-    bool redirected[3] = {false, false, false};
-};
 
 void restore_fds(placed_fds &p)
 {
@@ -359,7 +500,7 @@ long start_program(bool debug, int argc, char **argv, int *fds)
     return tid;
 }
 
-template <typename T> bool bind(const char *name, T &slot)
+template <typename T> void bind(const char *name, T &slot)
 {
     dlerror();
     void *p = dlsymf(library_handle, name);
@@ -369,129 +510,6 @@ template <typename T> bool bind(const char *name, T &slot)
         exit(1);
     }
     slot = reinterpret_cast<T>(p);
-    return true;
 }
 
 } // namespace
-
-extern "C" {
-
-void rte_init(void)
-{
-    if (RTE_Init() != 0 || RTE_Init_lib() != 0) {
-        fprintf(stderr, "%s", mimd_cat("error initializing RTE\n"));
-        exit(1);
-    }
-    library_handle = RTE_get_libhdl();
-    bind(KJM_SPAWN_NAME, KJM_spawn);
-    bind(KJM_TID_TO_PID_NAME, KJM_tid_to_pid);
-    bind(KJM_GETSERVER_NAME, KJM_GetServer);
-    bind(KJM_TASK_TID_NAME, KJM_task_tid);
-    bind(KJM_TASK_SERVER_NAME, KJM_task_server);
-    bind(KJM_TASK_NPROCS_NAME, KJM_task_nprocs);
-    bind(KJM_TASK_KILL_NAME, KJM_task_kill);
-}
-
-bool rte_startup(const char *node_program)
-{
-    // Standard input is /dev/null for the whole start or join.
-    mimd_stdin_guard guard;
-    mimd_stdin_to_devnull(guard);
-    int tid = isde_get_tid_arg();
-    bool ok = tid < 0 ? node_startup(node_program) : node_startup_attach(node_program, tid);
-    mimd_stdin_restore(guard);
-    return ok;
-}
-
-long rte_run_debugee(int argc, char **argv, int fds[3])
-{
-    return start_program(true, argc, argv, fds);
-}
-
-long rte_run_pgm(int argc, char **argv, int fds[3])
-{
-    return start_program(false, argc, argv, fds);
-}
-
-void rte_set_args(const char *args)
-{
-    if (!kq_remembered) {
-        const char *v = getenv("KQRUN_FLAGS");
-        kq_remembered = true;
-        kq_user_set = v != nullptr;
-        kq_user = v ? v : "";
-    }
-    free(rte_jxrunargs);
-    rte_jxrunargs = nullptr;
-    if (!args || !*args) {
-        // The user's own value comes back; without one the variable goes.
-        if (kq_user_set)
-            setenv("KQRUN_FLAGS", kq_user.c_str(), 1);
-        else
-            vardo_unsetenv("KQRUN_FLAGS");
-        return;
-    }
-    std::string s = args;
-    if (s[0] == '"') {
-        s.erase(0, 1);
-        if (!s.empty() && s.back() == '"')
-            s.pop_back();
-    }
-    rte_jxrunargs = strdup(s.c_str());
-    const char *present = getenv("KQRUN_FLAGS");
-    std::string value = present ? present : "";
-    if (!value.empty() && !s.empty())
-        value += " ";
-    value += s;
-    setenv("KQRUN_FLAGS", value.c_str(), 1);
-}
-
-const char *rte_get_args(void)
-{
-    return rte_jxrunargs;
-}
-
-void rte_set_partition(const char *partition)
-{
-    store(rte_partition, partition);
-}
-
-void rte_set_now_server(const char *server_name)
-{
-    store(rte_now_server, server_name);
-}
-
-void rte_set_wrapping(int wrapping)
-{
-    rte_wrapping = wrapping;
-}
-
-int rte_get_np(int *np)
-{
-    return RTE_get_procnum ? RTE_get_procnum(0, np) : -1;
-}
-
-int rte_get_rank(int *rank)
-{
-    return RTE_get_myrank ? RTE_get_myrank(rank) : -1;
-}
-
-int rte_get_processors(void)
-{
-    return mpi_nprocs;
-}
-
-int rte_signal_task(int task, int signal)
-{
-    if (task < 1 || !KJM_task_kill)
-        return 0;
-    bool debug = vardo_debug();
-    if (debug)
-        fprintf(stderr, "about to call KJM_task_kill on task %d\n", task);
-    int rc = KJM_task_kill(server(), task, signal, 0);
-    if (debug)
-        fprintf(stderr, "back from KJM_task_kill\n");
-    return rc;
-}
-
-} // extern "C"
