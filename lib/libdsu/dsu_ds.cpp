@@ -68,13 +68,32 @@ dsu_dataset_s *dsui_finalize(dsu_dataset_s *ds)
     dsu_activity_s *a = s_acts(ds);
     int n = dsui_dtable_get_count(ds->activities);
     // Stable by construction: equal times are ordered by the order of
-    // adding, so the same trace always gives the same order.
-    auto before = [](const dsu_activity_s &x, const dsu_activity_s &y) {
+    // adding, so the same trace always gives the same order. The sort
+    // moves small (time, order) keys, then the activities move once.
+    struct sort_key {
+        double time;
+        uint32_t seq;
+    };
+    auto before = [](const sort_key &x, const sort_key &y) {
         return x.time < y.time || (x.time == y.time && x.seq < y.seq);
     };
-    if (!std::is_sorted(a, a + n, before))
-        std::sort(a, a + n, before);
-    dsui_dtable_trim(ds->activities);
+    bool sorted = true;
+    for (int i = 1; i < n && sorted; i++)
+        sorted = !before(sort_key{a[i].time, a[i].seq}, sort_key{a[i - 1].time, a[i - 1].seq});
+    if (sorted) {
+        dsui_dtable_trim(ds->activities);
+    } else {
+        sort_key *keys = static_cast<sort_key *>(dsui_malloc((size_t)n * sizeof(sort_key)));
+        for (int i = 0; i < n; i++)
+            keys[i] = sort_key{a[i].time, a[i].seq};
+        std::sort(keys, keys + n, before);
+        uint32_t *from = static_cast<uint32_t *>(dsui_malloc((size_t)n * sizeof(uint32_t)));
+        for (int i = 0; i < n; i++)
+            from[i] = keys[i].seq;
+        free(keys);
+        dsui_dtable_permute(ds->activities, from);
+        free(from);
+    }
     XYL_PP_FIRE(pp_finalize_end);
     return ds;
 }

@@ -20,12 +20,11 @@ XYL_PROBEPOINT(pp_push_end,
 
 namespace {
 
-// One probe of a start or end set: the probe, the 1-based number of its
-// match field (-1 for none) and that field's kind.
+// One probe of a start or end set: the probe and the 1-based number of its
+// match field (-1 for none).
 struct genprb {
     xylu_probe *probe = nullptr;
     int field = 0;
-    int kind = 0;
 };
 
 // The key of one stack of waiting starts.
@@ -38,19 +37,49 @@ struct table_key_t {
 struct table_key_hash {
     size_t operator()(const table_key_t &k) const
     {
-        uint64_t h = (uint64_t)(uintptr_t)k.thread * 0x9e3779b97f4a7c15ull;
-        h ^= (uint64_t)k.value * 0xc2b2ae3d27d4eb4full;
-        return (size_t)(h ^ (h >> 29));
+        return dsui_mix((uint64_t)(uintptr_t)k.thread * 0x100000001b3ull ^ k.value);
     }
 };
 
-// The stacks of the interval build in progress; empty between builds.
-std::unordered_map<table_key_t, std::vector<xylu_event *>, table_key_hash> table;
+// The stacks of the interval build in progress, empty between builds: the
+// number of each (value, thread) key, the top of its stack by number, and
+// the stacked starts as linked nodes (freed nodes are reused).
+struct stack_node {
+    xylu_event *event;
+    int32_t below;  // the node under it, -1 at the bottom
+};
+struct pairing_table {
+    dsui_key_index<table_key_t, table_key_hash> keys;
+    std::vector<int32_t> top;  // by key number: the top node, -1 when empty
+    std::vector<stack_node> nodes;
+    int32_t free_node = -1;
 
+    int32_t &top_of(const table_key_t &k)
+    {
+        bool fresh;
+        int32_t id = keys.find_or_add(k, &fresh);
+        if (fresh)
+            top.push_back(-1);
+        return top[(size_t)id];
+    }
+};
+pairing_table table;
+
+// Pushes the start e on the stack of (thread, value), making the stack
+// when the key is new.
 void push_event(xylu_event *e, xylu_thread *thread, uint32_t value)
 {
     XYL_PP_FIRE(pp_push_start);
-    table[table_key_t{value, thread}].push_back(e);
+    int32_t &top = table.top_of(table_key_t{value, thread});
+    int32_t n = table.free_node;
+    if (n >= 0) {
+        table.free_node = table.nodes[(size_t)n].below;
+    } else {
+        n = (int32_t)table.nodes.size();
+        table.nodes.push_back({});
+    }
+    table.nodes[(size_t)n] = stack_node{e, top};
+    top = n;
     XYL_PP_FIRE(pp_push_end);
 }
 
@@ -60,21 +89,26 @@ xylu_event *pop_most_recent_event_for_this_thread(xylu_thread *thread, uint32_t 
                                                   int *now_empty)
 {
     XYL_PP_FIRE(pp_pop_start);
-    std::vector<xylu_event *> &stack = table[table_key_t{value, thread}];
-    if (stack.empty()) {
+    int32_t &top = table.top_of(table_key_t{value, thread});
+    if (top < 0) {
         *now_empty = 0;
         return nullptr;
     }
-    xylu_event *e = stack.back();
-    stack.pop_back();
-    *now_empty = stack.empty();
+    stack_node &n = table.nodes[(size_t)top];
+    xylu_event *e = n.event;
+    int32_t freed = top;
+    top = n.below;
+    n.below = table.free_node;
+    table.free_node = freed;
+    *now_empty = top < 0;
     XYL_PP_FIRE(pp_pop_end);
     return e;
 }
 
+// Drops every stack with the starts that never found an end.
 void clear_table()
 {
-    table.clear();
+    table = pairing_table{};
 }
 
 // Offers probe p to a set: added when the name is null or equal, the keys
@@ -99,7 +133,6 @@ void s_offer(std::vector<genprb> &set, xylu_probe *p, const char *name, const ch
         g.field = xylu_probe_data_index_by_name(p, field);
         if (g.field < 1)
             return;
-        g.kind = xylu_probe_data_kind_by_index(p, g.field);
     }
     set.push_back(g);
 }
@@ -195,19 +228,32 @@ int dsu_make_simple_interval_dataset_nests(xylu_tracefile *tf, const char *start
     dsu_dataset_s *ds = dsui_new_dataset(nullptr);
     dsu_dataset_s *ds2 = ds2_out ? dsui_new_dataset(nullptr) : nullptr;
     dsui_strings strings;
-    int n = xylu_tracefile_event_count(tf);
-    for (int i = 0; i < n; i++) {
-        xylu_event *e = xylu_event_by_index(tf, i);
-        int pi = xylu_event_probe_index(e);
-        if (pi < 0 || pi >= nprobes)
-            continue;
-        xylu_thread *thread = per_thread ? xylu_event_thread(e) : nullptr;
-        if (start_of[pi] >= 0) {
-            push_event(e, thread, s_match_value(e, starts[start_of[pi]], per_thread, strings));
-        } else if (end_of[pi] >= 0) {
-            uint32_t value = s_match_value(e, ends[end_of[pi]], per_thread, strings);
+
+    // The events of the two sets are taken in batches: the match values of
+    // a batch are read first, then the batch is paired in order. Reading
+    // the values of many events in a row lets their reads from the file
+    // overlap; the values and the pairing are those of one event at a time.
+    constexpr int k_batch = 256;
+    struct pending {
+        xylu_event *event;
+        const genprb *set;  // the start or end set's entry of its probe
+        bool start;
+        uint32_t value;
+    };
+    pending batch[k_batch];
+    int held = 0;
+    auto pair_batch = [&] {
+        for (int b = 0; b < held; b++)
+            batch[b].value = s_match_value(batch[b].event, *batch[b].set, per_thread, strings);
+        for (int b = 0; b < held; b++) {
+            xylu_event *e = batch[b].event;
+            xylu_thread *thread = per_thread ? xylu_event_thread(e) : nullptr;
+            if (batch[b].start) {
+                push_event(e, thread, batch[b].value);
+                continue;
+            }
             int now_empty;
-            xylu_event *s = pop_most_recent_event_for_this_thread(thread, value, &now_empty);
+            xylu_event *s = pop_most_recent_event_for_this_thread(thread, batch[b].value, &now_empty);
             if (s) {
                 xylu_event *pair[2] = {s, e};
                 bool nested = split_nested && !now_empty;
@@ -219,7 +265,25 @@ int dsu_make_simple_interval_dataset_nests(xylu_tracefile *tf, const char *start
                 dsui_add_activity(ds2, &e, 1);
             }
         }
+        held = 0;
+    };
+    int n = xylu_tracefile_event_count(tf);
+    for (int i = 0; i < n; i++) {
+        xylu_event *e = xylu_event_by_index(tf, i);
+        int pi = xylu_event_probe_index(e);
+        if (pi < 0 || pi >= nprobes)
+            continue;
+        // A probe of both sets is a start.
+        if (start_of[pi] >= 0)
+            batch[held++] = pending{e, &starts[(size_t)start_of[pi]], true, 0};
+        else if (end_of[pi] >= 0)
+            batch[held++] = pending{e, &ends[(size_t)end_of[pi]], false, 0};
+        else
+            continue;
+        if (held == k_batch)
+            pair_batch();
     }
+    pair_batch();
     clear_table();
 
     *ds_out = dsui_finalize(ds);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <unordered_map>
 
@@ -41,6 +42,64 @@ dsu_dataset_s *dsui_finalize(dsu_dataset_s *ds);
 // (dsu_gen); 0, or -1 when no probe has the name. Internal despite its
 // prefix.
 int dsu_make_simple_single_dataset(xylu_tracefile *tf, const char *name, dsu_dataset_s **ds_out);
+
+// Dense numbers for the distinct keys of one build or summary: the first
+// key seen is 0, the next new one 1, and so on. An open-addressing table of
+// (key, number) pairs, so that a lookup touches one or two cache lines
+// however many keys there are.
+template <class Key, class Hash>
+struct dsui_key_index {
+    struct slot {
+        Key key;
+        int32_t id;  // -1: empty
+    };
+    std::vector<slot> slots;  // a power of two, at most half full
+    int32_t count = 0;
+
+    // The number of key; *fresh tells whether key was new.
+    int32_t find_or_add(const Key &key, bool *fresh)
+    {
+        if ((size_t)(count + 1) * 2 > slots.size())
+            grow();
+        size_t mask = slots.size() - 1;
+        for (size_t i = Hash{}(key) & mask;; i = (i + 1) & mask) {
+            slot &s = slots[i];
+            if (s.id < 0) {
+                s.key = key;
+                s.id = count++;
+                *fresh = true;
+                return s.id;
+            }
+            if (s.key == key) {
+                *fresh = false;
+                return s.id;
+            }
+        }
+    }
+
+    void grow()
+    {
+        std::vector<slot> old;
+        old.swap(slots);
+        slots.assign(old.empty() ? 64 : old.size() * 2, slot{Key{}, -1});
+        size_t mask = slots.size() - 1;
+        for (const slot &s : old) {
+            if (s.id < 0)
+                continue;
+            size_t i = Hash{}(s.key) & mask;
+            while (slots[i].id >= 0)
+                i = (i + 1) & mask;
+            slots[i] = s;
+        }
+    }
+};
+
+// A hash of a 64-bit quantity whose low bits depend on all of it.
+inline size_t dsui_mix(uint64_t h)
+{
+    h *= 0x9e3779b97f4a7c15ull;
+    return (size_t)(h ^ (h >> 29) ^ (h >> 47));
+}
 
 // Numbers for the distinct strings of one build or summary: the first
 // distinct string 1, the next 2, and so on.

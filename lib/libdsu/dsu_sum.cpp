@@ -34,26 +34,41 @@ int dsu_make_interval_dataset_summary(dsu_dataset_s *ds, dsu_summary_entry **row
     const dsu_activity_s *acts = static_cast<const dsu_activity_s *>(
         n > 0 ? dsui_dtable_get_table(ds->activities) : nullptr);
 
-    std::vector<interval_key> keys;
-    std::unordered_map<uint32_t, int> row_of;
+    struct key_hash {
+        size_t operator()(uint32_t k) const { return dsui_mix(k); }
+    };
+    std::vector<interval_key> keys;  // by number, in the order first seen
+    dsui_key_index<uint32_t, key_hash> row_of;
     dsui_strings strings;
-    for (int i = 0; i < n; i++) {
-        const dsu_activity_s &a = acts[i];
-        // One-event activities (the ends without a start of a second
-        // dataset) have no latency and are left out.
-        if (a.count != 2)
-            continue;
-        uint32_t key;
-        if (which_event == -1)
-            key = (uint32_t)xylu_thread_vid(xylu_event_thread(a.events[0]));
-        else
-            key = dsui_field_key(a.events[which_event], field, strings);
-        auto [it, fresh] = row_of.try_emplace(key, (int)keys.size());
-        if (fresh)
-            keys.push_back(interval_key{key, 0, 0.0});
-        interval_key &k = keys[(size_t)it->second];
-        k.count++;
-        k.total += xylu_event_time(a.events[1]) - xylu_event_time(a.events[0]);
+    // Keys are read a batch of activities at a time, so that the reads of
+    // a field from the file overlap; then the batch is summed in order.
+    constexpr int k_batch = 1024;
+    uint32_t batch_key[k_batch];
+    for (int from = 0; from < n; from += k_batch) {
+        int to = std::min(n, from + k_batch);
+        for (int i = from; i < to; i++) {
+            const dsu_activity_s &a = acts[i];
+            // One-event activities (the ends without a start of a second
+            // dataset) have no latency and are left out.
+            if (a.count != 2)
+                continue;
+            if (which_event == -1)
+                batch_key[i - from] = (uint32_t)xylu_thread_vid(xylu_event_thread(a.events[0]));
+            else
+                batch_key[i - from] = dsui_field_key(a.events[which_event], field, strings);
+        }
+        for (int i = from; i < to; i++) {
+            const dsu_activity_s &a = acts[i];
+            if (a.count != 2)
+                continue;
+            bool fresh;
+            int32_t row = row_of.find_or_add(batch_key[i - from], &fresh);
+            if (fresh)
+                keys.push_back(interval_key{batch_key[i - from], 0, 0.0});
+            interval_key &k = keys[(size_t)row];
+            k.count++;
+            k.total += xylu_event_time(a.events[1]) - a.time;
+        }
     }
     if (keys.empty())
         return -1;

@@ -60,6 +60,19 @@ void dsui_dtable_trim(dtable_s *t)
     t->capacity = cap;
 }
 
+void dsui_dtable_permute(dtable_s *t, const uint32_t *from)
+{
+    if (t->count < 1)
+        return;
+    size_t size = (size_t)t->element_size;
+    char *data = static_cast<char *>(dsui_dtable_alloc(nullptr, t->count, t->element_size));
+    for (int i = 0; i < t->count; i++)
+        memcpy(data + (size_t)i * size, t->data + (size_t)from[i] * size, size);
+    free(t->data);
+    t->data = data;
+    t->capacity = t->count;
+}
+
 void dsui_dtable_free(dtable_s *t)
 {
     if (!t)

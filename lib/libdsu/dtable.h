@@ -6,6 +6,7 @@
 #define DSU_DTABLE_H
 
 #include <cstddef>
+#include <cstdint>
 
 struct dtable_s {
     int initial;       // elements of the first allocation (at least 2 when asked below 1)
@@ -26,6 +27,10 @@ void *dsui_dtable_get_table(dtable_s *t);
 int dsui_dtable_get_count(const dtable_s *t);
 // Shrinks the allocation to the elements in use (at least one).
 void dsui_dtable_trim(dtable_s *t);
+// Puts the elements in a new order, element from[i] moving to place i
+// (from is a permutation of 0..count-1); the new allocation holds exactly
+// the elements in use.
+void dsui_dtable_permute(dtable_s *t, const uint32_t *from);
 void dsui_dtable_free(dtable_s *t);
 
 #endif

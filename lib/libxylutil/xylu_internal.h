@@ -163,6 +163,14 @@ void xylui_funcname_unload(xylu_tracefile *tf);
 xylu_probe *xylui_pairs_add_probe(xylu_probe *p);
 void xylui_pairs_finalize();
 void xylui_pairs_discard();
+// The unload of a trace: when the finished pairs are its own, they go.
+void xylui_pairs_forget(const xylu_tracefile *tf);
+
+// ---- The loader (xylu_scan) ---------------------------------------------------------
+
+// For tests: parse every file on threads threads (0: as the file's size
+// says, the default), in chunks of chunk_events events.
+void xylui_set_parse_threads(int threads, int32_t chunk_events);
 
 // ---- Queries shared inside the library (xylu_api) ---------------------------------
 

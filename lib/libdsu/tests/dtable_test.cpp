@@ -1,10 +1,12 @@
-// dtable: growth by the factor with contents kept, the adjusted initial
-// size and factor, trimming, and the orderly stop of a table that cannot
-// grow.
+// dtable and dsu_util: growth by the factor with contents kept, the
+// adjusted initial size and factor, trimming, the orderly stop of a table
+// that cannot grow, and the messages of allocation failure.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 
+#include "dsu_util.h"
 #include "dtable.h"
 
 namespace {
@@ -63,6 +65,23 @@ TEST(DtableDeath, CapacityBeyondIntStopsInOrder)
             dsui_dtable_incr(t);
         },
         testing::ExitedWithCode(1), "^malloc failed in the dtable functions.\n$");
+}
+
+}  // namespace
+
+namespace {
+
+// Allocation failures stop the process with the library's messages. A
+// request that no allocator can meet stands for running out of memory.
+TEST(DsuUtilDeath, AllocationFailureStopsWithItsMessage)
+{
+    EXPECT_EXIT(dsui_dtable_alloc(nullptr, INT64_MAX / 2, 1 << 20), testing::ExitedWithCode(1),
+                "^malloc failed in the dtable functions.\n$");
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator reports an impossible request itself";
+#else
+    EXPECT_EXIT(dsui_malloc(SIZE_MAX - 4096), testing::ExitedWithCode(1), "^malloc failed\n$");
+#endif
 }
 
 }  // namespace
