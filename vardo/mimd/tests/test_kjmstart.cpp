@@ -50,7 +50,9 @@ std::set<std::string> dynamic_symbols(const std::string &lib, const char *which)
     for (const auto &l : lines_of(r.out)) {
         std::string name = l.substr(l.rfind(' ') + 1);
         char type = l.size() > 17 ? l[17] : '?';
-        if (name.find('@') != std::string::npos || type == 'w')
+        // Weak references of the toolchain's start files are left out; the
+        // project's own (the trace facility's marker) are imports.
+        if (name.find('@') != std::string::npos || (type == 'w' && name.rfind("xyl_", 0) != 0))
             continue;
         if (name.rfind("__asan", 0) == 0 || name.rfind("__ubsan", 0) == 0 ||
             name.rfind("__sanitizer", 0) == 0 || name.rfind("__lsan", 0) == 0)
@@ -69,9 +71,9 @@ TEST(KjmPlugin, ExportsTheInterfaceAndImportsTheHostFunctionsItUses)
                   "rte_get_rank", "rte_get_processors", "rte_signal_task", "rte_set_wrapping",
                   "KJM_spawn", "KJM_tid_to_pid", "KJM_GetServer", "KJM_task_tid", "KJM_task_server",
                   "KJM_task_nprocs", "KJM_task_kill"}));
-    // The probe points' reference to the trace facility's marker is weak
-    // and hidden: it is no import of the plug-in.
-    std::set<std::string> imports = {
+    // Beside the host functions, the probe points' weak reference to the
+    // trace facility's marker, which a facility loaded into the host fills.
+    std::set<std::string> imports = {"xyl_trace_facility_version",
         "RTE_Init", "RTE_Init_lib", "RTE_get_libhdl", "dlsymf", "RTE_get_procnum",
         "RTE_get_myrank", "RTE_sperror", "isde_get_tid_arg", "isde_set_attached",
         "mimd_get_partition_size", "mimd_set_partition_size", "mimd_set_nvardos_started",
