@@ -298,6 +298,37 @@ TEST(SampleWindow, DataLineDrawnInItsColour)
     xt_screenshot(s.graph, "sample-graph");
 }
 
+TEST(SampleWindow, SettingTheSameDataAgainRedraws)
+{
+    Sample &s = sample();
+    xt_pump();
+    // Move the middle point down to (5, 0): the line now runs along the
+    // bottom; setting the same data object again shows it.
+    XrtDataSetPoint(s.data, 0, 1, 5, 0);
+    XrtMapResult p;
+    ASSERT_TRUE(XrtUnmap(s.graph, XRT_DATASET1, 2.5, 0.0, &p));
+    EXPECT_NE(xt_pixel(s.graph, p.pix_x, p.pix_y - 2), 0xFF0000u);
+    XtVaSetValues(s.graph, XmNxrtData, s.data, nullptr);
+    xt_pump();
+    EXPECT_EQ(xt_pixel(s.graph, p.pix_x, p.pix_y - 2), 0xFF0000u);
+}
+
+TEST(SampleWindow, ResizeCallsResizeCallback)
+{
+    Sample &s = sample();
+    std::vector<int> reasons;
+    XtAddCallback(
+        s.graph, XmNxrtResizeCallback,
+        [](Widget, XtPointer client, XtPointer call) {
+            ((std::vector<int> *)client)->push_back(((XrtAnyCallbackStruct *)call)->reason);
+        },
+        &reasons);
+    XtVaSetValues(s.shell, XmNwidth, 700, nullptr);
+    xt_pump();
+    EXPECT_FALSE(reasons.empty());
+    EXPECT_EQ(reasons.at(0), XRT_REASON_RESIZE);
+}
+
 TEST(SampleWindow, PickFindsNearestPoint)
 {
     Sample &s = sample();
