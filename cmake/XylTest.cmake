@@ -30,3 +30,6 @@ function(xyl_add_fuzzer name)
     set_property(GLOBAL APPEND PROPERTY XYL_FUZZERS ${name})
   endif()
 endfunction()
+
+# X tests: xyl_add_xtest (runs each test under its own virtual X server).
+include(${CMAKE_CURRENT_LIST_DIR}/XylXTest.cmake)
