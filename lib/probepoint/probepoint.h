@@ -82,8 +82,11 @@ struct xyl_probepoint {
 };
 
 /* The trace facility's version marker: a weak reference, null unless the
- * facility is linked in. */
-extern const int xyl_trace_facility_version __attribute__((weak)) XYL_PP_HIDDEN;
+ * facility is linked in. It keeps default visibility: a hidden undefined
+ * weak symbol is resolved to null by the static linker, and the facility
+ * (another object) could then never be found at run time. In a shared object
+ * it shows as the one undefined weak symbol of the probe points. */
+extern const int xyl_trace_facility_version __attribute__((weak));
 
 /* Number of probe points of this component, and the one at position i
  * (null outside 0..count-1), in the order they entered the list. */
