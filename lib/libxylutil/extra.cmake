@@ -10,3 +10,5 @@ foreach(unit xylu_elfsym xylu_config xylu_symtab xylu_dump)
   endif()
 endforeach()
 target_link_libraries(xylutil PUBLIC PkgConfig::XYLU_TCL PkgConfig::XYLU_ELF xylvalprint)
+
+include(${CMAKE_CURRENT_LIST_DIR}/tests/extra_tests.cmake)

@@ -1,0 +1,8 @@
+# Tests of the function names, configuration scripts, value-to-name tables
+# and the dump; the fuzz targets of the ELF and link-map reader and of the
+# configuration reader.
+set(XYLU_EXTRA_TESTS ${CMAKE_CURRENT_LIST_DIR})
+set(XYLU_TEST_INCLUDES ${XYLU_EXTRA_TESTS} ${PROJECT_SOURCE_DIR}/cmd/xylmerge/tests)
+
+xyl_add_gtest(xylu_elfsym_test SOURCES ${XYLU_EXTRA_TESTS}/elfsym_test.cpp LIBS xylutil)
+target_include_directories(xylu_elfsym_test PRIVATE ${XYLU_TEST_INCLUDES})
