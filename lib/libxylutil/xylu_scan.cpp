@@ -1,0 +1,550 @@
+// xylu_scan: loading a merged trace file into the tables of a trace.
+//
+// The loader maps the file, starts the reader on the mapping, reads the
+// merge information (the totals that size the tables), then walks every
+// record after the file header: arrays, strings and types are passed over,
+// a struct with a tag argument (its schedule record) is an event, any other
+// record ends the load. Every event's time is taken in nanoseconds
+// (schedule "time_base" + event "time_delta") and kept in milliseconds
+// relative to event 0; each vid has its own virtual time.
+//
+// Outside input never ends the process: a damaged file gives a message
+// naming it and the result 0 (or -2 for a file that is not a merged trace),
+// and everything built for it is released. Only refused memory is fatal.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "xylu_internal.h"
+#include "xylu_table.h"
+
+using xylu::fail;
+using xylu::msg;
+
+namespace {
+
+constexpr uint64_t k_file_limit = uint64_t(1) << 32;   // the format's 4 GiB
+// A dense table of counts by probe and thread up to this many counters;
+// beyond it only the pairs that occur are kept.
+constexpr uint64_t k_dense_matrix_limit = uint64_t(1) << 24;
+
+// Virtual time of one vid while loading.
+struct vtime_state {
+    double last;
+    double accumulated;
+    int32_t first;
+};
+
+// What the loader remembers of the schedule record of the events before.
+struct sched_cache {
+    xyl_handle_t record = 0;
+    int64_t time_base = 0;
+    int32_t vid = 0;
+    int32_t cpu = 0;
+};
+
+// What the loader remembers of a probe type: its probe and where its
+// "time_delta" slot is.
+struct probe_entry {
+    xylu_probe *probe;
+    int32_t delta_slot;
+};
+
+struct load_state {
+    xylu_tracefile *tf;
+    std::unordered_map<uint64_t, probe_entry> probes;   // by record type (handle >> 32)
+    uint64_t last_type = ~uint64_t(0);
+    probe_entry last_probe{nullptr, -1};
+    sched_cache sched;
+    std::vector<int32_t> cpus_seen;   // as a small open set: values seen so far
+    int32_t last_cpu = 0;
+    bool have_cpu = false;
+    vtime_state *vt = nullptr;
+    double prev_time = 0.0;
+};
+
+void release(xylu_tracefile *tf);
+int parse_records(load_state &s);
+bool read_merge_info(xylu_tracefile *tf, int *result);
+int parse_event(load_state &s, xyl_handle_t rec, xyl_handle_t sched);
+xylu_probe *make_probe(load_state &s, xyl_handle_t rec, int32_t *delta_slot);
+void build_fields(xylu_probe *p);
+void give_lanes(xylu_tracefile *tf);
+void count_by_probe_and_thread(xylu_tracefile *tf);
+
+}  // namespace
+
+intptr_t xylu_load_tracefile(const char *path)
+{
+    xylui_kernel_thread_cache_reset();
+    if (!path) {
+        fail(0, 0, msg("Could not open tracefile %s"), "(null)");
+        return XYLU_LOAD_FAILED;
+    }
+
+    // 1. Prepare. A FIFO or device must not block the caller: the file is
+    // opened without waiting and must be a regular file.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(1, 0, msg("Could not open tracefile %s"), path);
+        return XYLU_LOAD_FAILED;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        fail(1, 0, msg("fstat failed on tracefile %s"), path);
+        close(fd);
+        return XYLU_LOAD_FAILED;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fail(0, 0, msg("%s: not a regular file"), path);
+        close(fd);
+        return XYLU_LOAD_FAILED;
+    }
+    if (st.st_size == 0) {
+        fail(0, 0, "%s: %s", path, msg("empty file"));
+        close(fd);
+        return XYLU_LOAD_FAILED;
+    }
+    if ((uint64_t)st.st_size > k_file_limit) {
+        fail(0, 0, msg("%s: larger than 4 GiB, the limit of the format"), path);
+        close(fd);
+        return XYLU_LOAD_FAILED;
+    }
+    auto *tf = static_cast<xylu_tracefile *>(xylu::must_calloc(1, sizeof(xylu_tracefile), "malloc:"));
+    xylu::init_tot(tf);
+    tf->size = (size_t)st.st_size;
+    void *map = mmap(nullptr, tf->size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+        fail(1, 0, msg("Could not mmap tracefile %s"), path);
+        close(fd);
+        release(tf);
+        return XYLU_LOAD_FAILED;
+    }
+    tf->map = map;
+    tf->path = xylu::must_strdup(path, "malloc:");
+    close(fd);
+    int rc = xyl_reader_begin(map, tf->size, &tf->reader);
+    if (rc != 0) {
+        fail(0, 0, "%s: xyl_reader_begin: %s", path, xyl_error_message(rc));
+        tf->reader = nullptr;
+        release(tf);
+        return XYLU_LOAD_FAILED;
+    }
+
+    // 2. The merge information, 3. the records.
+    int result = 0;
+    if (!read_merge_info(tf, &result)) {
+        release(tf);
+        return result;
+    }
+    load_state s;
+    s.tf = tf;
+    result = parse_records(s);
+    free(s.vt);
+    if (result != 1) {
+        xylui_pairs_discard();
+        release(tf);
+        return result == -2 ? XYLU_LOAD_REFUSED : XYLU_LOAD_FAILED;
+    }
+    xylui_pairs_finalize();
+
+    // 4. Post-process.
+    tf->probe_table = static_cast<xylu_probe *>(xylu::get_table(tf, XYLU_TAB_PROBES));
+    tf->thread_table = static_cast<xylu_thread *>(xylu::get_table(tf, XYLU_TAB_THREADS));
+    tf->event_table = static_cast<xylu_event *>(xylu::get_table(tf, XYLU_TAB_EVENTS));
+    tf->probe_count = (int32_t)xylu::get_table_cur_size(tf, XYLU_TAB_PROBES);
+    tf->thread_count = (int32_t)xylu::get_table_cur_size(tf, XYLU_TAB_THREADS);
+    tf->event_count = (int32_t)xylu::get_table_cur_size(tf, XYLU_TAB_EVENTS);
+    tf->cpu_count = (int32_t)xylu::get_table_cur_size(tf, XYLU_TAB_CPUS);
+    tf->elapsed_time = tf->event_table[tf->event_count - 1].time;
+    give_lanes(tf);
+    count_by_probe_and_thread(tf);
+    return reinterpret_cast<intptr_t>(tf);
+}
+
+xylu_tracefile *xylu_loaded_tracefile(intptr_t result)
+{
+    if (result == XYLU_LOAD_FAILED || result == XYLU_LOAD_REFUSED)
+        return nullptr;
+    return reinterpret_cast<xylu_tracefile *>(result);
+}
+
+void xylu_unload_tracefile(xylu_tracefile *tf)
+{
+    if (!tf)
+        return;
+    xylui_kernel_thread_cache_reset();
+    release(tf);
+}
+
+namespace {
+
+// Frees a trace record and everything it holds (complete or not).
+void release(xylu_tracefile *tf)
+{
+    if (tf->reader)
+        xyl_reader_end(tf->reader);
+    if (tf->map && munmap(const_cast<void *>(tf->map), tf->size) != 0)
+        fail(1, 0, msg("Could not munmap tracefile %s"), tf->path ? tf->path : "");
+    xylui_funcname_unload(tf);
+    if (tf->tables_initialised) {
+        table_desc &pd = tf->tables[XYLU_TAB_PROBES];
+        auto *probes = static_cast<xylu_probe *>(pd.data);
+        for (size_t i = 0; i < pd.count; ++i) {
+            free(probes[i].name);
+            for (int32_t k = 0; k < probes[i].data_count; ++k) {
+                free(probes[i].fields[k].name);
+                free(probes[i].fields[k].type_name);
+            }
+            free(probes[i].fields);
+        }
+        table_desc &td = tf->tables[XYLU_TAB_THREADS];
+        auto *threads = static_cast<xylu_thread *>(td.data);
+        for (size_t i = 0; i < td.capacity; ++i)
+            free(threads[i].name);
+        xylu::free_tables(tf);
+    }
+    free(tf->matrix);
+    free(tf->sparse_keys);
+    free(tf->sparse_counts);
+    free(tf->desc_buffer);
+    free(tf->desc_scratch);
+    free(tf->path);
+    free(tf);
+}
+
+// The first record after the file header whose type is exactly
+// "xyl_merge_info", with its three totals. False with the result to give
+// when there is none or its totals cannot be right for the file.
+bool read_merge_info(xylu_tracefile *tf, int *result)
+{
+    xyl_handle_t info = 0;
+    for (xyl_handle_t h = xyl_get_next_record(xyl_get_file_header(tf->reader)); h;
+         h = xyl_get_next_record(h)) {
+        const char *name = xyl_get_type_name(h);
+        if (name && strcmp(name, "xyl_merge_info") == 0) {
+            info = h;
+            break;
+        }
+    }
+    xyl_handle_t probes = info ? xyl_get_slot_named(info, "total_probes") : 0;
+    xyl_handle_t threads = info ? xyl_get_slot_named(info, "total_threads") : 0;
+    xyl_handle_t events = info ? xyl_get_slot_named(info, "total_events") : 0;
+    if (!probes || !threads || !events) {
+        fail(0, 0, msg("%s: not a merged trace (no merge information)"), tf->path);
+        *result = XYLU_LOAD_REFUSED;
+        return false;
+    }
+    int32_t tp = xyl_get_int32(probes), tt = xyl_get_int32(threads), te = xyl_get_int32(events);
+    // The totals are uint32 slots read as int32: a negative one, one whose
+    // + 1 overflows, or more than the file's bytes can hold are refused.
+    // Every probe type takes at least 16 bytes and every event 8; a vid
+    // needs no record of its own (ranks without events), so the threads
+    // may exceed the file's records by the vids a job can have.
+    uint64_t size = tf->size;
+    if (tp < 0 || tt < 0 || te < 0 || tp == INT32_MAX || tt == INT32_MAX || te == INT32_MAX ||
+        (uint64_t)tp > size / 16 || (uint64_t)te > size / 8 || (uint64_t)tt > size / 8 + 65536) {
+        fail(0, 0,
+             msg("%s: the merge information's totals (probes %d, threads %d, events %d) "
+                 "do not fit a file of %llu bytes"),
+             tf->path, tp, tt, te, (unsigned long long)size);
+        *result = XYLU_LOAD_FAILED;
+        return false;
+    }
+    tf->total_probes = tp;
+    tf->total_threads = tt;
+    tf->total_events = te;
+    return true;
+}
+
+// Step 3: every record after the header. 1 for a sound trace, -2 for a
+// record of a kind that is not taken or a trace without events, 0 for a
+// damaged one.
+int parse_records(load_state &s)
+{
+    xylu_tracefile *tf = s.tf;
+    int kind = 0;
+    xyl_handle_t sched = 0;
+    xyl_handle_t h = xyl_get_file_header(tf->reader);
+    tf->times_ordered = 1;
+    while ((h = xyl_get_next_record_info(h, &kind, &sched)) != 0) {
+        switch (kind) {
+        case XYL_KIND_ARRAY:
+        case XYL_KIND_STRING:
+        case XYL_KIND_TYPE:
+            continue;
+        case XYL_KIND_STRUCT:
+            if (!sched)
+                continue;
+            if (int r = parse_event(s, h, sched); r != 1)
+                return r;
+            continue;
+        default:
+            fail(0, 0, msg("%s: illegal record at %lx (%d)"), tf->path,
+                 (unsigned long)(uintptr_t)xyl_get_raw(h), kind);
+            return -2;
+        }
+    }
+    if (tf->tables[XYLU_TAB_EVENTS].count == 0) {
+        fail(0, 0, msg("%s: the trace holds no events"), tf->path);
+        return -2;
+    }
+    return 1;
+}
+
+int parse_event(load_state &s, xyl_handle_t rec, xyl_handle_t sched)
+{
+    xylu_tracefile *tf = s.tf;
+    size_t index = tf->tables[XYLU_TAB_EVENTS].count;
+
+    // The schedule record: the events of a thread share one while they can.
+    if (sched != s.sched.record) {
+        s.sched.record = sched;
+        s.sched.time_base = xyl_get_int64(xyl_get_slot_named(sched, "time_base"));
+        s.sched.vid = xyl_get_int32(xyl_get_slot_named(sched, "vid"));
+        s.sched.cpu = xylui_kernel_thread_schedule(sched)
+                          ? xyl_get_int32(xyl_get_slot_named(sched, "cpuid"))
+                          : 0;
+    }
+
+    // The probe: records of one type share the upper half of their handle.
+    uint64_t type_key = rec >> 32;
+    if (type_key != s.last_type) {
+        auto it = s.probes.find(type_key);
+        if (it == s.probes.end()) {
+            int32_t delta_slot = -1;
+            xylu_probe *p = make_probe(s, rec, &delta_slot);
+            if (!p)
+                return 0;
+            it = s.probes.emplace(type_key, probe_entry{p, delta_slot}).first;
+        }
+        s.last_type = type_key;
+        s.last_probe = it->second;
+    }
+    xylu_probe *probe = s.last_probe.probe;
+
+    // Time in ns, then ms relative to event 0 (both in 64-bit integers
+    // first, so that the digits agree with the merge command's dump).
+    uint32_t delta = s.last_probe.delta_slot >= 0
+                         ? (uint32_t)xyl_get_int32(xyl_get_slot_indexed(rec, s.last_probe.delta_slot))
+                         : 0;
+    int64_t abs_ns = (int64_t)((uint64_t)s.sched.time_base + delta);
+    if (index == 0) {
+        tf->first_event_ns = abs_ns;
+        tf->first_event_time = (double)abs_ns / 1e6;
+    }
+    int64_t rel_ns = (int64_t)((uint64_t)abs_ns - (uint64_t)tf->first_event_ns);
+    double time = (double)rel_ns / 1e6;
+    if (index > 0 && time < s.prev_time)
+        tf->times_ordered = 0;
+    s.prev_time = time;
+
+    // The thread of the vid.
+    int32_t vid = s.sched.vid;
+    if (vid > tf->total_threads) {
+        fail(0, 0, "%s: %s", tf->path, msg("vid exceeds max size of thread table"));
+        return 0;
+    }
+    if (vid < 1) {
+        fail(0, 0, msg("%s: vid %d below 1"), tf->path, vid);
+        return 0;
+    }
+    auto *threads = static_cast<xylu_thread *>(tf->tables[XYLU_TAB_THREADS].data);
+    xylu_thread *thread = threads && threads[vid].vid == vid ? &threads[vid] : nullptr;
+    if (!thread) {
+        if (vid > tf->max_vid)
+            tf->max_vid = vid;
+        xylu_thread t{};
+        t.name = xylu::must_strdup("???", "malloc:");
+        t.vid = vid;
+        t.yid = -1;
+        t.start_time = -1.0;
+        t.end_time = -1.0;
+        thread = xylu::insert_thread(tf, &t);
+    }
+
+    // The event table is sized from total_events; one more event than it
+    // holds is a damaged file.
+    if (index >= tf->tables[XYLU_TAB_EVENTS].capacity && tf->tables[XYLU_TAB_EVENTS].data) {
+        fail(0, 0, "%s: cannot grow table %d", tf->path, XYLU_TAB_EVENTS);
+        return 0;
+    }
+
+    if (++probe->event_count > tf->max_events_per_probe)
+        tf->max_events_per_probe = probe->event_count;
+    if (++thread->event_count > tf->max_events_per_thread)
+        tf->max_events_per_thread = thread->event_count;
+
+    if (thread->start_time < 0.0) {
+        thread->start_time = thread->end_time = time;
+    } else if (thread->start_time > time) {
+        thread->start_time = time;
+    } else if (time > thread->end_time) {
+        thread->end_time = time;
+    }
+
+    if (!s.vt) {
+        size_t n = (size_t)tf->total_threads + 1;
+        s.vt = static_cast<vtime_state *>(xylu::must_malloc(n * sizeof(vtime_state), "malloc:"));
+        for (size_t i = 0; i < n; ++i)
+            s.vt[i] = vtime_state{0.0, 0.0, 1};
+    }
+    vtime_state &v = s.vt[vid];
+    if (v.first)
+        v.first = 0;
+    else
+        v.accumulated += time - v.last;
+    v.last = time;
+    thread->elapsed_virtual_time = v.accumulated;
+
+    int32_t cpu = s.sched.cpu;
+    if (!s.have_cpu || cpu != s.last_cpu) {
+        if (std::find(s.cpus_seen.begin(), s.cpus_seen.end(), cpu) == s.cpus_seen.end()) {
+            s.cpus_seen.push_back(cpu);
+            xylu::insert_cpu(tf, cpu);
+        }
+        s.last_cpu = cpu;
+        s.have_cpu = true;
+    }
+
+    xylu_event e;
+    e.record = rec;
+    e.time = time;
+    e.virtual_time = v.accumulated;
+    e.index = (int32_t)index;
+    e.color_state = 1;
+    e.probe = probe;
+    e.thread = thread;
+    if (!xylu::insert_event(tf, &e)) {
+        fail(0, 0, "%s: cannot grow table %d", tf->path, XYLU_TAB_EVENTS);
+        return 0;
+    }
+    return 1;
+}
+
+// A new probe for the type of event record rec, entered in the probe table
+// and handed to the pairs; null (after a message) when the table is full.
+xylu_probe *make_probe(load_state &s, xyl_handle_t rec, int32_t *delta_slot)
+{
+    xylu_tracefile *tf = s.tf;
+    table_desc &d = tf->tables[XYLU_TAB_PROBES];
+    if (d.data && d.count >= d.capacity) {
+        fail(0, 0, "%s: cannot grow table %d", tf->path, XYLU_TAB_PROBES);
+        return nullptr;
+    }
+    xyl_handle_t type = xyl_get_slot_indexed(rec, 0);
+    xylu_probe p{};
+    const char *name = xyl_get_chars(xyl_get_slot_named(type, "xyl_name"));
+    p.name = xylu::must_strdup(name ? name : "", "malloc:");
+    p.type_record = type;
+    p.color = -2;
+    p.tf = tf;
+    xylu_probe *stored = xylu::insert_probe(tf, &p);
+    if (!stored) {
+        free(p.name);
+        fail(0, 0, "%s: cannot grow table %d", tf->path, XYLU_TAB_PROBES);
+        return nullptr;
+    }
+    build_fields(stored);
+    xylui_pairs_add_probe(stored);
+    *delta_slot = xyl_get_slot_index(rec, "time_delta");
+    return stored;
+}
+
+// The data fields of a probe: the slots of its type after the tag and
+// "time_delta", then its pseudo fields.
+void build_fields(xylu_probe *p)
+{
+    xyl_handle_t names = xyl_get_slot_named(p->type_record, "xyl_slot_names");
+    xyl_handle_t types = xyl_get_slot_named(p->type_record, "xyl_slot_types");
+    int n = xyl_get_element_count(types);
+    int real = n > 2 ? n - 2 : 0;
+    int32_t pseudo = xylui_pseudo_data_count(p);
+    p->pseudo_count = pseudo;
+    p->data_count = real + pseudo;
+    p->fields = static_cast<xylu_slot_info *>(
+        xylu::must_calloc((size_t)p->data_count, sizeof(xylu_slot_info), "malloc:"));
+    xylui_pseudo_probe_set_slot_info(p);
+    for (int i = 2; i < n; ++i) {
+        xyl_handle_t te = xyl_get_element(types, i);
+        const char *fname = xyl_get_chars(xyl_get_element(names, i));
+        const char *tname = xyl_type_get_name(te);
+        xylu_slot_info &f = p->fields[i - 2];
+        f.slot = i;
+        f.kind = xyl_type_get_kind(te);
+        f.name = xylu::must_strdup(fname ? fname : "", "malloc:");
+        f.type_name = xylu::must_strdup(tname ? tname : "", "malloc:");
+    }
+}
+
+// Lanes: threads in vid order; a lane takes, after its first thread, each
+// later thread that starts strictly after the lane's end so far.
+void give_lanes(xylu_tracefile *tf)
+{
+    std::vector<xylu_thread *> order;
+    for (int32_t v = 1; v < tf->thread_count; ++v)
+        if (tf->thread_table[v].vid == v)
+            order.push_back(&tf->thread_table[v]);
+    int32_t lane = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i]->yid != -1)
+            continue;
+        order[i]->yid = ++lane;
+        double end = order[i]->end_time;
+        for (size_t j = i + 1; j < order.size(); ++j) {
+            if (order[j]->yid == -1 && order[j]->start_time > end) {
+                order[j]->yid = lane;
+                end = order[j]->end_time;
+            }
+        }
+    }
+    tf->lane_count = lane;
+}
+
+// The counts of events by probe and thread, from the event table.
+void count_by_probe_and_thread(xylu_tracefile *tf)
+{
+    int32_t columns = 0;
+    for (int32_t v = 1; v < tf->thread_count; ++v)
+        if (tf->thread_table[v].vid == v)
+            tf->thread_table[v].column = columns++;
+    tf->thread_columns = columns;
+    uint64_t cells = (uint64_t)tf->probe_count * (uint64_t)columns;
+    if (cells <= k_dense_matrix_limit) {
+        tf->matrix = static_cast<int32_t *>(xylu::must_calloc(cells, sizeof(int32_t), "malloc:"));
+        for (int32_t i = 0; i < tf->event_count; ++i) {
+            const xylu_event &e = tf->event_table[i];
+            tf->matrix[(size_t)e.probe->index * (size_t)columns + (size_t)e.thread->column]++;
+        }
+        return;
+    }
+    std::vector<uint64_t> keys((size_t)tf->event_count);
+    for (int32_t i = 0; i < tf->event_count; ++i) {
+        const xylu_event &e = tf->event_table[i];
+        keys[(size_t)i] = (uint64_t)e.probe->index << 32 | (uint32_t)e.thread->column;
+    }
+    std::sort(keys.begin(), keys.end());
+    size_t distinct = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (i == 0 || keys[i] != keys[i - 1])
+            ++distinct;
+    tf->sparse_keys = static_cast<uint64_t *>(xylu::must_malloc(distinct * sizeof(uint64_t), "malloc:"));
+    tf->sparse_counts = static_cast<int32_t *>(xylu::must_calloc(distinct, sizeof(int32_t), "malloc:"));
+    size_t k = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0 && keys[i] != keys[i - 1])
+            ++k;
+        tf->sparse_keys[k] = keys[i];
+        tf->sparse_counts[k]++;
+    }
+    tf->sparse_count = distinct;
+}
+
+}  // namespace
