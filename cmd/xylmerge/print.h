@@ -86,8 +86,4 @@ void print_header();
 void print_events();
 void print_event(const event_rec *event);
 
-// Formats ns as milliseconds with six decimals, right-aligned in width, as
-// "%*.6f" of ns / 1e6 prints it; returns the length. buf holds width + 24.
-int print_format_ms(char *buf, int width, int64_t ns);
-
 #endif

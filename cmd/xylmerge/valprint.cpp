@@ -133,3 +133,32 @@ void print_struct(const value_printer &vp, xyl_handle_t value)
         print_target(vp, xyl_get_slot_indexed(value, i));
     }
 }
+
+int print_format_ms(char *buf, int width, int64_t ns)
+{
+    // ns / 1e6 has exactly six decimals, so the integer digits of ns with a
+    // point before the last six are what printf shows for it. The text is
+    // written in place from its last character back.
+    uint64_t u = ns < 0 ? (uint64_t)0 - (uint64_t)ns : (uint64_t)ns;
+    uint64_t whole = u / 1000000, frac = u % 1000000;
+    int len = 8 + (ns < 0);  // a digit, the point, six decimals, the sign
+    for (uint64_t t = whole; t >= 10; t /= 10)
+        len++;
+    int pad = width > len ? width - len : 0;
+    for (int i = 0; i < pad; i++)
+        buf[i] = ' ';
+    char *d = buf + pad + len;
+    *d = '\0';
+    for (int i = 0; i < 6; i++) {
+        *--d = (char)('0' + frac % 10);
+        frac /= 10;
+    }
+    *--d = '.';
+    do {
+        *--d = (char)('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (ns < 0)
+        *--d = '-';
+    return pad + len;
+}

@@ -116,4 +116,8 @@ inline char *valprint_put_hex_left(char *p, int width, uint32_t v)
     return p;
 }
 
+// Formats ns as milliseconds with six decimals, right-aligned in width, as
+// "%*.6f" of ns / 1e6 prints it; returns the length. buf holds width + 24.
+int print_format_ms(char *buf, int width, int64_t ns);
+
 #endif
