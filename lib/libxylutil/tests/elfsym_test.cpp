@@ -38,7 +38,7 @@ uint32_t value_of(const std::string &path, const char *name)
     return v;
 }
 
-struct built : ::testing::Test {
+struct ElfsymBuilt : ::testing::Test {
     temp_dir d;
     elffx::objects o;
     void SetUp() override
@@ -50,7 +50,7 @@ struct built : ::testing::Test {
 
 }  // namespace
 
-TEST_F(built, ExecutableAloneNamesItsFunctions)
+TEST_F(ElfsymBuilt, ExecutableAloneNamesItsFunctions)
 {
     table_guard g;
     ASSERT_EQ(xylui_elfsym_load_table(&g.t, o.exe.c_str(), nullptr), 0);
@@ -78,7 +78,7 @@ TEST(ElfsymTable, EmptyTableAnswersNA)
 
 // A blank and a tab as separators, no newline after the last line; the
 // executable in the link map is not read again when named separately.
-TEST_F(built, LinkMapAddsBasesAndHoldsTheExecutable)
+TEST_F(ElfsymBuilt, LinkMapAddsBasesAndHoldsTheExecutable)
 {
     uint32_t a1 = value_of(o.liba, "a_first"), a2 = value_of(o.liba, "a_second");
     uint32_t b1 = value_of(o.libb, "b_only");
@@ -99,7 +99,7 @@ TEST_F(built, LinkMapAddsBasesAndHoldsTheExecutable)
     EXPECT_STREQ(g.at(0x12400), "exchange_halo");
 }
 
-TEST_F(built, LinkMapLinesThatNameNoObjectAreSkippedWithTheirLine)
+TEST_F(ElfsymBuilt, LinkMapLinesThatNameNoObjectAreSkippedWithTheirLine)
 {
     std::string map = d.file("map");
     std::string longline = "10 /" + std::string(1100, 'x');
@@ -122,7 +122,7 @@ TEST_F(built, LinkMapLinesThatNameNoObjectAreSkippedWithTheirLine)
     EXPECT_STREQ(g.at(0x40000000 + value_of(o.liba, "a_first")), "a_first");
 }
 
-TEST_F(built, SharedObjectAloneIsRefused)
+TEST_F(ElfsymBuilt, SharedObjectAloneIsRefused)
 {
     table_guard g;
     testing::internal::CaptureStderr();
@@ -136,7 +136,7 @@ TEST_F(built, SharedObjectAloneIsRefused)
 
 // The public entry on a trace record: the result on standard output, the
 // table kept with the trace and freed with it.
-TEST_F(built, PublicEntryReportsTheFailureOnStandardOutput)
+TEST_F(ElfsymBuilt, PublicEntryReportsTheFailureOnStandardOutput)
 {
     xylu_tracefile tf;
     memset(&tf, 0, sizeof tf);
