@@ -6,3 +6,7 @@ set(XYLU_TEST_INCLUDES ${XYLU_EXTRA_TESTS} ${PROJECT_SOURCE_DIR}/cmd/xylmerge/te
 
 xyl_add_gtest(xylu_elfsym_test SOURCES ${XYLU_EXTRA_TESTS}/elfsym_test.cpp LIBS xylutil)
 target_include_directories(xylu_elfsym_test PRIVATE ${XYLU_TEST_INCLUDES})
+
+# The test driver: a merged trace as the library loads it.
+add_executable(xyludump ${XYLU_EXTRA_TESTS}/xyludump.cpp)
+target_link_libraries(xyludump PRIVATE xylutil)
