@@ -149,35 +149,50 @@ inline bool run_quiet(const std::vector<std::string> &args)
 }
 
 // The functions of the fixture executable: where xylgen's user program
-// has them, each 0x40 bytes long.
+// has them (in ascending order), most 0x200 bytes long, none reaching the next;
+// calls are made from up to 0x10c bytes into a function.
 struct func {
     const char *name;
     uint32_t addr;
+    uint32_t size;
 };
 inline const std::vector<func> &exe_funcs()
 {
     static const std::vector<func> f = {
-        {"main", 0x10a40},          {"solve", 0x11480},         {"matvec", 0x11c20},
-        {"dot", 0x12010},           {"axpy", 0x12100},          {"exchange_halo", 0x12400},
-        {"pack", 0x12800},          {"unpack", 0x12a00},        {"reduce_norm", 0x12d00},
-        {"write_checkpoint", 0x13200}, {"compute_flux", 0x13600},
+        {"main", 0x10a40, 0x200},         {"solve", 0x11480, 0x200},
+        {"matvec", 0x11c20, 0x200},       {"dot", 0x12010, 0xe0},
+        {"axpy", 0x12100, 0x200},         {"exchange_halo", 0x12400, 0x200},
+        {"pack", 0x12800, 0x1f0},         {"unpack", 0x12a00, 0x1f0},
+        {"reduce_norm", 0x12d00, 0x200},  {"write_checkpoint", 0x13200, 0x200},
+        {"compute_flux", 0x13600, 0x200},
     };
     return f;
 }
-constexpr uint32_t EXE_FUNC_SIZE = 0x40;
 
-// Assembler text of functions at offsets from the start of .text.
-inline std::string asm_funcs(const std::vector<std::pair<std::string, uint32_t>> &funcs,
-                             uint32_t size)
+// The name the fixture executable gives an address, or "N/A".
+inline std::string exe_name_of(uint32_t a)
+{
+    for (const func &f : exe_funcs())
+        if (a >= f.addr && (uint64_t)a <= (uint64_t)f.addr + f.size)
+            return f.name;
+    return "N/A";
+}
+
+// Assembler text of functions {name, offset from the start of .text, size}.
+struct asm_func {
+    std::string name;
+    uint32_t off, size;
+};
+inline std::string asm_funcs(const std::vector<asm_func> &funcs)
 {
     std::string s = "\t.text\n";
-    for (const auto &f : funcs) {
+    for (const asm_func &f : funcs) {
         char buf[512];
         snprintf(buf, sizeof buf,
                  "\t.org 0x%x\n\t.globl %s\n\t.type %s, @function\n%s:\n\tret\n"
                  "\t.org 0x%x\n\t.size %s, 0x%x\n",
-                 f.second, f.first.c_str(), f.first.c_str(), f.first.c_str(), f.second + size,
-                 f.first.c_str(), size);
+                 f.off, f.name.c_str(), f.name.c_str(), f.name.c_str(), f.off + f.size,
+                 f.name.c_str(), f.size);
         s += buf;
     }
     return s;
@@ -192,18 +207,18 @@ struct objects {
 inline objects build_asm_objects(const std::string &dir)
 {
     objects o;
-    std::vector<std::pair<std::string, uint32_t>> ef;
+    std::vector<asm_func> ef;
     for (const func &f : exe_funcs())
-        ef.push_back({f.name, f.addr - exe_funcs()[0].addr});
+        ef.push_back({f.name, f.addr - exe_funcs()[0].addr, f.size});
     // One source file each; assembled, then linked without libraries.
     struct unit {
         std::string name, text;
         bool shared;
         std::string *out;
     } units[] = {
-        {"fxexe", asm_funcs(ef, EXE_FUNC_SIZE), false, &o.exe},
-        {"liba", asm_funcs({{"a_first", 0x0}, {"a_second", 0x100}}, 0x20), true, &o.liba},
-        {"libb", asm_funcs({{"b_only", 0x0}}, 0x10), true, &o.libb},
+        {"fxexe", asm_funcs(ef), false, &o.exe},
+        {"liba", asm_funcs({{"a_first", 0x0, 0x20}, {"a_second", 0x100, 0x20}}), true, &o.liba},
+        {"libb", asm_funcs({{"b_only", 0x0, 0x10}}), true, &o.libb},
     };
     for (unit &u : units) {
         std::string src = dir + "/" + u.name + ".S", obj = dir + "/" + u.name + ".o";

@@ -58,10 +58,10 @@ TEST_F(ElfsymBuilt, ExecutableAloneNamesItsFunctions)
     for (const elffx::func &f : elffx::exe_funcs()) {
         EXPECT_STREQ(g.at(f.addr), f.name);                            // first byte
         EXPECT_STREQ(g.at(f.addr + 0x17), f.name);                     // inside
-        EXPECT_STREQ(g.at(f.addr + elffx::EXE_FUNC_SIZE), f.name);     // start + size
+        EXPECT_STREQ(g.at(f.addr + f.size), f.name);  // start + size
     }
     EXPECT_STREQ(g.at(0x10a40 - 1), "N/A");                   // below the first
-    EXPECT_STREQ(g.at(0x10a40 + elffx::EXE_FUNC_SIZE + 1), "N/A");  // between two
+    EXPECT_STREQ(g.at(0x10a40 + 0x200 + 1), "N/A");           // between two
     EXPECT_STREQ(g.at(0xffffffffu), "N/A");
     for (int i = 1; i < g.t.count; i++)
         EXPECT_LE(g.t.entries[i - 1].address, g.t.entries[i].address);
