@@ -12,16 +12,17 @@
 #include <vector>
 
 #include "elf_fixture.h"
-#include "merged_job.h"
-#include "test_proc.h"
+#include "fixture.h"
 #include "xylu_api.h"
 #include "xylu_dump.h"
 
-using xtest::run;
-using xtest::run_result;
-using xtest::temp_dir;
+using xylu_fixture::run;
+using xylu_fixture::run_result;
+using xylu_fixture::temp_dir;
 
 namespace {
+
+std::string xyludump_bin() { return xylu_fixture::binary_dir() + "/lib/libxylutil/xyludump"; }
 
 std::vector<std::string> lines_of(const std::string &text)
 {
@@ -81,11 +82,13 @@ event_line parse_event(const std::string &line)
 
 struct DumpJob : ::testing::Test {
     temp_dir d;
-    mjob::merged m;
+    xylu_fixture::merged_trace m;
     void SetUp() override
     {
-        m = mjob::make_merged(d.path, {"--seed", "11", "--ranks", "3", "--events", "1500"});
-        ASSERT_FALSE(m.path.empty());
+        xylu_fixture::merge_options opt;
+        opt.dump = true;
+        m = xylu_fixture::merge_job(d.path, {"--seed", "11", "--ranks", "3", "--events", "1500"}, opt);
+        ASSERT_TRUE(m.ok) << m.error;
     }
 };
 
@@ -93,7 +96,7 @@ struct DumpJob : ::testing::Test {
 
 TEST_F(DumpJob, DumpShowsTraceProbesThreadsAndHeader)
 {
-    run_result r = run({mjob::xyludump_bin(), m.path});
+    run_result r = run({xyludump_bin(), m.path});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> l = lines_of(r.out);
     ASSERT_GT(l.size(), 10u);
@@ -148,7 +151,7 @@ TEST_F(DumpJob, DumpShowsTraceProbesThreadsAndHeader)
 // agree with the merge command's dump of the same trace.
 TEST_F(DumpJob, EventLinesAgreeWithTheMergeDump)
 {
-    run_result r = run({mjob::xyludump_bin(), m.path});
+    run_result r = run({xyludump_bin(), m.path});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lib = event_lines(lines_of(r.out));
     std::vector<std::string> mp = event_lines(lines_of(m.dump));
@@ -185,7 +188,7 @@ TEST_F(DumpJob, FieldsNameTheFunctionsOfTheExecutable)
 {
     elffx::objects o = elffx::build_asm_objects(d.path);
     ASSERT_FALSE(o.exe.empty());
-    run_result r = run({mjob::xyludump_bin(), "-f", "-e", o.exe, m.path});
+    run_result r = run({xyludump_bin(), "-f", "-e", o.exe, m.path});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::regex func("\\d+ func_(start|end) caller=(\\d+) callee=(\\d+) "
@@ -205,7 +208,7 @@ TEST_F(DumpJob, FieldsNameTheFunctionsOfTheExecutable)
     EXPECT_GT(calls, 20u);
     EXPECT_EQ(named, calls);  // every address lies in the fixture's functions
     // Without names loaded every pseudo field reads "N/A".
-    r = run({mjob::xyludump_bin(), "-f", m.path});
+    r = run({xyludump_bin(), "-f", m.path});
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Caller_Function=N/A Callee_Function=N/A"), std::string::npos);
     EXPECT_EQ(r.out.find("Caller_Function=main"), std::string::npos);
@@ -217,8 +220,8 @@ TEST_F(DumpJob, RefusedExecutablesReportTheResult)
 {
     elffx::objects o = elffx::build_asm_objects(d.path);
     ASSERT_FALSE(o.liba.empty());
-    for (const std::string &exe : {mjob::xyludump_bin(), o.liba}) {
-        run_result r = run({mjob::xyludump_bin(), "-f", "-e", exe, m.path});
+    for (const std::string &exe : {xyludump_bin(), o.liba}) {
+        run_result r = run({xyludump_bin(), "-f", "-e", exe, m.path});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.rfind("xylui_elfsym_load returned: -1\n0 ", 0), 0u) << r.out.substr(0, 200);
         EXPECT_NE(r.out.find("Caller_Function=N/A"), std::string::npos);
@@ -275,5 +278,53 @@ TEST_F(DumpJob, DescriptionsStayWithin199Characters)
     }
     EXPECT_GT(kernel, 0u);
     EXPECT_GT(longest, 100u);
+    xylu_unload_tracefile(tf);
+}
+
+// Small integer kinds, a kernel thread and many strings in a hand-made file.
+TEST(DumpHand, SmallIntegersKernelThreadsAndLongDescriptions)
+{
+    using namespace xylu_fixture;
+    temp_dir d;
+    hand_trace t;
+    t.probes.push_back(probe_of("small", {{"i8", 3}, {"u8", 6}, {"i16", 4}, {"u16", 7}, {"c", 2}}));
+    std::vector<hand_slot> strings;
+    std::vector<hand_value> texts;
+    for (int i = 0; i < 8; i++) {
+        strings.push_back({"s" + std::to_string(i), 14});
+        texts.push_back(hand_value((std::string(30, (char)('a' + i))).c_str()));
+    }
+    t.probes.push_back(probe_of("strings", strings));
+    t.events.push_back(event_of(0, 1, 1000000, {-3, 200, 1000, 65000, 'x'}));
+    hand_event k = event_of(1, 1, 2500000, texts);
+    k.kernel = true;
+    k.tid = 0x1234;
+    k.cpu = 3;
+    t.events.push_back(k);
+    std::string err;
+    ASSERT_TRUE(write_hand_trace(d.file("hand.xyl"), t, &err)) << err;
+    xylu_tracefile *tf = xylu_loaded_tracefile(xylu_load_tracefile(d.file("hand.xyl").c_str()));
+    ASSERT_NE(tf, nullptr);
+    std::string small = describe_event(tf, xylu_event_by_index(tf, 0));
+    const std::string tail = "i8: -3 u8: 200 i16: 1000 u16: 65000 c: x ";
+    ASSERT_GE(small.size(), tail.size());
+    EXPECT_EQ(small.substr(small.size() - tail.size()), tail) << small;
+    std::string many = describe_event(tf, xylu_event_by_index(tf, 1));
+    EXPECT_EQ(many.size(), 199u);
+    EXPECT_NE(many.find(" T0x1234     L1     C3    s0: " + std::string(30, 'a') + "s1: "), std::string::npos)
+        << many;
+
+    testing::internal::CaptureStdout();
+    xylu_print_tracefile(tf);
+    std::vector<std::string> ev = event_lines(lines_of(testing::internal::GetCapturedStdout()));
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0], "0         0.000000         0.000000   100     1          1 1   - small" +
+                         std::string(20, ' ') + " i8: -3 u8: 200 i16: 1000 u16: 65000 c: x");
+    EXPECT_EQ(ev[1].rfind("1         1.500000         1.500000   100     1 0x1234     1   - strings" +
+                              std::string(18, ' ') + " s0: \"",
+                          0),
+              0u)
+        << ev[1];
+    EXPECT_NE(ev[1].find(" s7: \"" + std::string(30, 'h') + "\""), std::string::npos);
     xylu_unload_tracefile(tf);
 }

@@ -11,6 +11,6 @@ target_include_directories(xylu_elfsym_test PRIVATE ${XYLU_TEST_INCLUDES})
 add_executable(xyludump ${XYLU_EXTRA_TESTS}/xyludump.cpp)
 target_link_libraries(xyludump PRIVATE xylutil)
 
-xyl_add_gtest(xylu_dump_test SOURCES ${XYLU_EXTRA_TESTS}/dump_test.cpp LIBS xylutil)
+xyl_add_gtest(xylu_dump_test SOURCES ${XYLU_EXTRA_TESTS}/dump_test.cpp LIBS xylutil xylu_fixture)
 target_include_directories(xylu_dump_test PRIVATE ${XYLU_TEST_INCLUDES})
-add_dependencies(xylu_dump_test xyludump xylgen xylmerge)
+add_dependencies(xylu_dump_test xyludump)
