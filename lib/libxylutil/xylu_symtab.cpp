@@ -188,6 +188,15 @@ xylu_symdict *xylu_symtab_new()
     return new xylu_symdict;
 }
 
+void xylu_symtab_free(xylu_symdict *table)
+{
+    if (!table)
+        return;
+    for (auto &entry : table->names)
+        free(entry.second);
+    delete table;
+}
+
 void xylu_symtab_add(xylu_symdict *table, xylu_tracefile *tf, const char *probe_name,
                      const char *keys_pattern, const char *value_field, const char *name_field)
 {

@@ -90,8 +90,10 @@ private:
 // A value-to-name dictionary.
 struct xylu_symdict;
 
-// A new, empty dictionary (the caller keeps it; it is never freed).
+// A new, empty dictionary, the caller's.
 xylu_symdict *xylu_symtab_new();
+// Frees the dictionary and its names.
+void xylu_symtab_free(xylu_symdict *table);
 // Fills the dictionary from tf: the probes selected by probe_name (null:
 // any), keys_pattern (null: any; else it must occur in the probe's keys), a
 // string field name_field and a field value_field of another kind; then

@@ -14,3 +14,6 @@ target_link_libraries(xyludump PRIVATE xylutil)
 xyl_add_gtest(xylu_dump_test SOURCES ${XYLU_EXTRA_TESTS}/dump_test.cpp LIBS xylutil xylu_fixture)
 target_include_directories(xylu_dump_test PRIVATE ${XYLU_TEST_INCLUDES})
 add_dependencies(xylu_dump_test xyludump)
+
+xyl_add_gtest(xylu_config_test SOURCES ${XYLU_EXTRA_TESTS}/config_test.cpp LIBS xylutil xylu_fixture)
+target_include_directories(xylu_config_test PRIVATE ${XYLU_TEST_INCLUDES})
