@@ -34,5 +34,4 @@ void xylu_read_config_file(const char *path, xylu_config_callback callback, xylu
 // The word is "no_match_thread".
 bool is_no_match_thread(const char *word);
 
-
 #endif

@@ -17,3 +17,10 @@ add_dependencies(xylu_dump_test xyludump)
 
 xyl_add_gtest(xylu_config_test SOURCES ${XYLU_EXTRA_TESTS}/config_test.cpp LIBS xylutil xylu_fixture)
 target_include_directories(xylu_config_test PRIVATE ${XYLU_TEST_INCLUDES})
+
+xyl_add_fuzzer(fuzz_elfsym SOURCES ${XYLU_EXTRA_TESTS}/fuzz_elfsym.cpp LIBS xylutil)
+xyl_add_fuzzer(fuzz_config SOURCES ${XYLU_EXTRA_TESTS}/fuzz_config.cpp LIBS xylutil)
+if(XYL_FUZZ)
+  add_executable(seed_fuzz_elfsym ${XYLU_EXTRA_TESTS}/seed_fuzz_elfsym.cpp)
+  target_include_directories(seed_fuzz_elfsym PRIVATE ${XYLU_EXTRA_TESTS})
+endif()
