@@ -28,6 +28,18 @@ int fail(int errno_flag, int fatal, const char *format, ...)
     return 0;
 }
 
+// Ends the process for refused memory: what (such as "malloc:") and the
+// system's reason.
+[[noreturn]] static void out_of_memory(const char *what)
+{
+    const char *text = msg(what);
+    size_t len = strlen(text);
+    if (len > 0 && text[len - 1] == ':')
+        --len;   // the reason follows after ": "
+    fail(1, 1, "%.*s", (int)len, text);
+    exit(1);
+}
+
 const char *msg(const char *text)
 {
     return dgettext("libxylutil", text);
@@ -37,7 +49,7 @@ void *must_malloc(size_t size, const char *what)
 {
     void *p = malloc(size ? size : 1);
     if (!p)
-        fail(1, 1, "%s", msg(what));
+        out_of_memory(what);
     return p;
 }
 
@@ -45,7 +57,7 @@ void *must_calloc(size_t count, size_t size, const char *what)
 {
     void *p = calloc(count ? count : 1, size ? size : 1);
     if (!p)
-        fail(1, 1, "%s", msg(what));
+        out_of_memory(what);
     return p;
 }
 
@@ -53,7 +65,7 @@ void *must_realloc(void *old, size_t size, const char *what)
 {
     void *p = realloc(old, size ? size : 1);
     if (!p)
-        fail(1, 1, "%s", msg(what));
+        out_of_memory(what);
     return p;
 }
 
@@ -61,7 +73,7 @@ char *must_strdup(const char *s, const char *what)
 {
     char *p = strdup(s ? s : "");
     if (!p)
-        fail(1, 1, "%s", msg(what));
+        out_of_memory(what);
     return p;
 }
 

@@ -57,8 +57,23 @@ struct probe_entry {
     int32_t delta_slot;
 };
 
+// What the loader knows of a schedule type: where its slots are and
+// whether it describes kernel threads (its "tid" is of type
+// "xyl_kthread_id").
+struct sched_type {
+    uint64_t key;   // handle >> 32 of its records
+    int32_t time_base, vid, cpuid;
+    bool kernel;
+};
+
+// Schedule records met lately, by handle: the events of the threads that
+// take turns keep coming back to the same few.
+constexpr size_t k_sched_slots = 1024;
+
 struct load_state {
     xylu_tracefile *tf;
+    std::vector<sched_type> sched_types;
+    sched_cache recent[k_sched_slots];
     std::unordered_map<uint64_t, probe_entry> probes;   // by record type (handle >> 32)
     uint64_t last_type = ~uint64_t(0);
     probe_entry last_probe{nullptr, -1};
@@ -74,6 +89,7 @@ void release(xylu_tracefile *tf);
 int parse_records(load_state &s);
 bool read_merge_info(xylu_tracefile *tf, int *result);
 int parse_event(load_state &s, xyl_handle_t rec, xyl_handle_t sched);
+void read_schedule(load_state &s, xyl_handle_t sched, sched_cache *c);
 xylu_probe *make_probe(load_state &s, xyl_handle_t rec, int32_t *delta_slot);
 void build_fields(xylu_probe *p);
 void give_lanes(xylu_tracefile *tf);
@@ -306,12 +322,10 @@ int parse_event(load_state &s, xyl_handle_t rec, xyl_handle_t sched)
 
     // The schedule record: the events of a thread share one while they can.
     if (sched != s.sched.record) {
-        s.sched.record = sched;
-        s.sched.time_base = xyl_get_int64(xyl_get_slot_named(sched, "time_base"));
-        s.sched.vid = xyl_get_int32(xyl_get_slot_named(sched, "vid"));
-        s.sched.cpu = xylui_kernel_thread_schedule(sched)
-                          ? xyl_get_int32(xyl_get_slot_named(sched, "cpuid"))
-                          : 0;
+        sched_cache &c = s.recent[(sched >> 2) % k_sched_slots];
+        if (c.record != sched)
+            read_schedule(s, sched, &c);
+        s.sched = c;
     }
 
     // The probe: records of one type share the upper half of their handle.
@@ -427,6 +441,30 @@ int parse_event(load_state &s, xyl_handle_t rec, xyl_handle_t sched)
         return 0;
     }
     return 1;
+}
+
+// The time base, vid and cpu of a schedule record.
+void read_schedule(load_state &s, xyl_handle_t sched, sched_cache *c)
+{
+    uint64_t key = sched >> 32;
+    const sched_type *st = nullptr;
+    for (const sched_type &t : s.sched_types)
+        if (t.key == key)
+            st = &t;
+    if (!st) {
+        sched_type t;
+        t.key = key;
+        t.time_base = xyl_get_slot_index(sched, "time_base");
+        t.vid = xyl_get_slot_index(sched, "vid");
+        t.cpuid = xyl_get_slot_index(sched, "cpuid");
+        t.kernel = xylui_kernel_thread_schedule(sched);
+        s.sched_types.push_back(t);
+        st = &s.sched_types.back();
+    }
+    c->record = sched;
+    c->time_base = st->time_base >= 0 ? xyl_get_int64(xyl_get_slot_indexed(sched, st->time_base)) : 0;
+    c->vid = st->vid >= 0 ? xyl_get_int32(xyl_get_slot_indexed(sched, st->vid)) : 0;
+    c->cpu = st->kernel && st->cpuid >= 0 ? xyl_get_int32(xyl_get_slot_indexed(sched, st->cpuid)) : 0;
 }
 
 // A new probe for the type of event record rec, entered in the probe table

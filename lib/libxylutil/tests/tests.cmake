@@ -19,6 +19,12 @@ foreach(t load query pairs nav itab)
   endif()
 endforeach()
 
+# Damaged merged files through the reader and the loader, and its seeder
+# (hand-made traces).
 xyl_add_fuzzer(fuzz_xylu_load
   SOURCES ${XYLU_TESTS}/fuzz_load.cpp
   LIBS xylutil)
+if(XYL_FUZZ)
+  add_executable(seed_fuzz_xylu_load ${XYLU_TESTS}/seed_fuzz_load.cpp)
+  target_link_libraries(seed_fuzz_xylu_load PRIVATE xylu_fixture)
+endif()
