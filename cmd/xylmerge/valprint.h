@@ -14,7 +14,9 @@
 #include "xyl.h"
 
 // Where the value printers write, and what they do with a value they cannot
-// print: fail gets the (untranslated) reason and must not return.
+// print: fail gets the (untranslated) reason. The merge command's ends the
+// run; a reporter that returns (the trace-access library's) leaves the
+// value unprinted and the printing goes on.
 struct value_printer {
     FILE *out;
     void (*fail)(const char *reason);

@@ -29,7 +29,8 @@ constexpr size_t DESC_SCRATCH_SIZE = 32;
 static double s_last_time = 0.0;
 
 static void s_printer_fail(const char *reason);
-static const value_printer s_stdout_printer = {stdout, s_printer_fail};
+// The value printers on standard output as it is now.
+static value_printer s_stdout_printer() { return value_printer{stdout, s_printer_fail}; }
 
 static int print_probe(xylu_probe *p, void *arg);
 static void print_probe_data(const xylu_probe *p);
@@ -75,7 +76,7 @@ static int print_probe(xylu_probe *p, void *)
         if (!name || s_hidden_type_slot(name))
             continue;
         printf(" %s: ", name);
-        print_brief(s_stdout_printer, xyl_get_slot_indexed(type, i));
+        print_brief(s_stdout_printer(), xyl_get_slot_indexed(type, i));
     }
     fputs("\n", stdout);
     print_probe_data(p);
@@ -212,7 +213,7 @@ static void print_events(xylu_tracefile *tf)
             xyl_handle_t value = xyl_get_slot_indexed(e->record, sl.first + (int)k);
             if (!s_put_scalar(b, value)) {
                 b.flush();
-                print_target(s_stdout_printer, value);
+                print_target(s_stdout_printer(), value);
             }
         }
         s_last_time = e->time;
@@ -339,10 +340,13 @@ static const sched_ids &s_ids_of(sched_ids &ids, const xylu_event *e)
     return ids;
 }
 
+// A value that no printer handles comes only from a damaged file: it is
+// reported and left out, and the dump goes on (a trace never ends the
+// program that reads it).
 static void s_printer_fail(const char *reason)
 {
     fflush(stdout);
-    xylu::fail(0, 1, "%s", xylu::msg(reason));
+    xylu::fail(0, 0, "%s", xylu::msg(reason));
 }
 
 // ---- The description --------------------------------------------------------------------
