@@ -328,3 +328,24 @@ TEST(DumpHand, SmallIntegersKernelThreadsAndLongDescriptions)
     EXPECT_NE(ev[1].find(" s7: \"" + std::string(30, 'h') + "\""), std::string::npos);
     xylu_unload_tracefile(tf);
 }
+
+// func_start without the two address fields, or func_end with one: the
+// missing addresses read "N/A", also with names loaded.
+TEST(DumpHand, PseudoFieldsWithoutAddressesReadNA)
+{
+    using namespace xylu_fixture;
+    temp_dir d;
+    elffx::objects o = elffx::build_asm_objects(d.path);
+    ASSERT_FALSE(o.exe.empty());
+    hand_trace t;
+    t.probes.push_back(probe_of("func_start"));
+    t.probes.push_back(probe_of("func_end", {{"callee", 8}}));
+    t.events.push_back(event_of(0, 1, 1000));
+    t.events.push_back(event_of(1, 1, 2000, {0x11480}));
+    std::string err;
+    ASSERT_TRUE(write_hand_trace(d.file("f.xyl"), t, &err)) << err;
+    run_result r = run({xyludump_bin(), "-f", "-e", o.exe, d.file("f.xyl")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 func_start Caller_Function=N/A Callee_Function=N/A\n"
+                     "1 func_end callee=70784 Caller_Function=solve Callee_Function=N/A\n");
+}
