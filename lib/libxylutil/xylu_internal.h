@@ -164,6 +164,12 @@ xylu_probe *xylui_pairs_add_probe(xylu_probe *p);
 void xylui_pairs_finalize();
 void xylui_pairs_discard();
 
+// ---- The loader (xylu_scan) ---------------------------------------------------------
+
+// For tests: parse every file on threads threads (0: as the file's size
+// says, the default), in chunks of chunk_events events.
+void xylui_set_parse_threads(int threads, int32_t chunk_events);
+
 // ---- Queries shared inside the library (xylu_api) ---------------------------------
 
 // Forgets the kernel-thread test's cached type names (at every load and

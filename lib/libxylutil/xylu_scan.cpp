@@ -17,8 +17,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -70,11 +76,15 @@ struct sched_type {
 // take turns keep coming back to the same few.
 constexpr size_t k_sched_slots = 1024;
 
+struct sched_reader {
+    std::vector<sched_type> types;
+    sched_cache recent[k_sched_slots];
+};
+
 struct load_state {
     xylu_tracefile *tf;
-    std::vector<sched_type> sched_types;
-    sched_cache recent[k_sched_slots];
-    std::unordered_map<uint64_t, probe_entry> probes;   // by record type (handle >> 32)
+    sched_reader scheds;
+    std::vector<std::pair<uint64_t, probe_entry>> probes;   // by record type (handle >> 32)
     uint64_t last_type = ~uint64_t(0);
     probe_entry last_probe{nullptr, -1};
     sched_cache sched;
@@ -85,11 +95,19 @@ struct load_state {
     double prev_time = 0.0;
 };
 
+// How the records are parsed: on several threads for a large file (or as
+// the test hook says), else in one pass.
+int g_parse_threads = 0;                 // 0: as many as the machine has, up to 8
+int32_t g_chunk_events = 1 << 16;
+uint64_t g_parallel_min_bytes = uint64_t(8) << 20;
+bool g_force_parallel = false;
+
 void release(xylu_tracefile *tf);
 int parse_records(load_state &s);
+int parse_records_parallel(load_state &s);
 bool read_merge_info(xylu_tracefile *tf, int *result);
 int parse_event(load_state &s, xyl_handle_t rec, xyl_handle_t sched);
-void read_schedule(load_state &s, xyl_handle_t sched, sched_cache *c);
+const sched_cache &schedule_of(sched_reader &r, xyl_handle_t sched);
 xylu_probe *make_probe(load_state &s, xyl_handle_t rec, int32_t *delta_slot);
 void build_fields(xylu_probe *p);
 void give_lanes(xylu_tracefile *tf);
@@ -136,7 +154,9 @@ intptr_t xylu_load_tracefile(const char *path)
     auto *tf = static_cast<xylu_tracefile *>(xylu::must_calloc(1, sizeof(xylu_tracefile), "malloc:"));
     xylu::init_tot(tf);
     tf->size = (size_t)st.st_size;
-    void *map = mmap(nullptr, tf->size, PROT_READ, MAP_SHARED, fd, 0);
+    // Every page is read: they are mapped at once rather than one fault at
+    // a time.
+    void *map = mmap(nullptr, tf->size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (map == MAP_FAILED) {
         fail(1, 0, msg("Could not mmap tracefile %s"), path);
         close(fd);
@@ -160,10 +180,11 @@ intptr_t xylu_load_tracefile(const char *path)
         release(tf);
         return result;
     }
-    load_state s;
-    s.tf = tf;
-    result = parse_records(s);
-    free(s.vt);
+    auto s = std::make_unique<load_state>();
+    s->tf = tf;
+    bool parallel = g_force_parallel || (uint64_t)tf->size >= g_parallel_min_bytes;
+    result = parallel ? parse_records_parallel(*s) : parse_records(*s);
+    free(s->vt);
     if (result != 1) {
         xylui_pairs_discard();
         release(tf);
@@ -183,6 +204,13 @@ intptr_t xylu_load_tracefile(const char *path)
     give_lanes(tf);
     count_by_probe_and_thread(tf);
     return reinterpret_cast<intptr_t>(tf);
+}
+
+void xylui_set_parse_threads(int threads, int32_t chunk_events)
+{
+    g_force_parallel = threads > 0;
+    g_parse_threads = threads;
+    g_chunk_events = chunk_events > 0 ? chunk_events : 1 << 16;
 }
 
 xylu_tracefile *xylu_loaded_tracefile(intptr_t result)
@@ -321,26 +349,29 @@ int parse_event(load_state &s, xyl_handle_t rec, xyl_handle_t sched)
     size_t index = tf->tables[XYLU_TAB_EVENTS].count;
 
     // The schedule record: the events of a thread share one while they can.
-    if (sched != s.sched.record) {
-        sched_cache &c = s.recent[(sched >> 2) % k_sched_slots];
-        if (c.record != sched)
-            read_schedule(s, sched, &c);
-        s.sched = c;
-    }
+    if (sched != s.sched.record)
+        s.sched = schedule_of(s.scheds, sched);
 
     // The probe: records of one type share the upper half of their handle.
     uint64_t type_key = rec >> 32;
     if (type_key != s.last_type) {
-        auto it = s.probes.find(type_key);
-        if (it == s.probes.end()) {
+        // A trace has few probe types: a short list, searched in turn.
+        const probe_entry *found = nullptr;
+        for (const auto &kp : s.probes)
+            if (kp.first == type_key) {
+                found = &kp.second;
+                break;
+            }
+        if (!found) {
             int32_t delta_slot = -1;
             xylu_probe *p = make_probe(s, rec, &delta_slot);
             if (!p)
                 return 0;
-            it = s.probes.emplace(type_key, probe_entry{p, delta_slot}).first;
+            s.probes.emplace_back(type_key, probe_entry{p, delta_slot});
+            found = &s.probes.back().second;
         }
         s.last_type = type_key;
-        s.last_probe = it->second;
+        s.last_probe = *found;
     }
     xylu_probe *probe = s.last_probe.probe;
 
@@ -443,12 +474,16 @@ int parse_event(load_state &s, xyl_handle_t rec, xyl_handle_t sched)
     return 1;
 }
 
-// The time base, vid and cpu of a schedule record.
-void read_schedule(load_state &s, xyl_handle_t sched, sched_cache *c)
+// The time base, vid and cpu of a schedule record, from the records met
+// lately or read now.
+const sched_cache &schedule_of(sched_reader &r, xyl_handle_t sched)
 {
+    sched_cache &c = r.recent[(sched >> 2) % k_sched_slots];
+    if (c.record == sched)
+        return c;
     uint64_t key = sched >> 32;
     const sched_type *st = nullptr;
-    for (const sched_type &t : s.sched_types)
+    for (const sched_type &t : r.types)
         if (t.key == key)
             st = &t;
     if (!st) {
@@ -457,14 +492,16 @@ void read_schedule(load_state &s, xyl_handle_t sched, sched_cache *c)
         t.time_base = xyl_get_slot_index(sched, "time_base");
         t.vid = xyl_get_slot_index(sched, "vid");
         t.cpuid = xyl_get_slot_index(sched, "cpuid");
-        t.kernel = xylui_kernel_thread_schedule(sched);
-        s.sched_types.push_back(t);
-        st = &s.sched_types.back();
+        const char *tid_type = xyl_get_type_name(xyl_get_slot_named(sched, "tid"));
+        t.kernel = tid_type && strcmp(tid_type, "xyl_kthread_id") == 0;
+        r.types.push_back(t);
+        st = &r.types.back();
     }
-    c->record = sched;
-    c->time_base = st->time_base >= 0 ? xyl_get_int64(xyl_get_slot_indexed(sched, st->time_base)) : 0;
-    c->vid = st->vid >= 0 ? xyl_get_int32(xyl_get_slot_indexed(sched, st->vid)) : 0;
-    c->cpu = st->kernel && st->cpuid >= 0 ? xyl_get_int32(xyl_get_slot_indexed(sched, st->cpuid)) : 0;
+    c.record = sched;
+    c.time_base = st->time_base >= 0 ? xyl_get_int64(xyl_get_slot_indexed(sched, st->time_base)) : 0;
+    c.vid = st->vid >= 0 ? xyl_get_int32(xyl_get_slot_indexed(sched, st->vid)) : 0;
+    c.cpu = st->kernel && st->cpuid >= 0 ? xyl_get_int32(xyl_get_slot_indexed(sched, st->cpuid)) : 0;
+    return c;
 }
 
 // A new probe for the type of event record rec, entered in the probe table
@@ -520,6 +557,322 @@ void build_fields(xylu_probe *p)
         f.name = xylu::must_strdup(fname ? fname : "", "malloc:");
         f.type_name = xylu::must_strdup(tname ? tname : "", "malloc:");
     }
+}
+
+// ---- The parse on several threads ------------------------------------------------
+//
+// A first walk, in one thread, finds the events (and the first record the
+// loader does not take) and cuts them into chunks. Threads then parse the
+// chunks: schedule values, times and the event table's entries, the probe
+// types and cpus in order of first appearance within the chunk, and the
+// first vid outside the thread table. Putting the chunks together in file
+// order gives the probes and cpus in order of first appearance and the
+// first failure of the file, as one pass meets them; counts, spans and
+// virtual times come from a last walk over the event table in file order.
+// The tables are the single pass's, entry for entry.
+
+enum { FAIL_NONE, FAIL_PROBES, FAIL_VID_HIGH, FAIL_VID_LOW, FAIL_EVENTS };
+
+// A probe type as one chunk first meets it.
+struct chunk_probe {
+    uint64_t key;              // handle >> 32 of its events
+    xyl_handle_t first_record;
+    int32_t first_event;
+    int32_t delta_slot;        // where "time_delta" is
+    xylu_probe *probe;         // set when the chunks are put together
+};
+
+struct chunk {
+    xyl_handle_t before;       // the record before its first event
+    int32_t first_event;
+    int32_t events;
+    std::deque<chunk_probe> probes;   // in order of first appearance
+    std::vector<int32_t> cpus;        // in order of first appearance
+    int failure = FAIL_NONE;
+    int32_t failure_event = 0;
+    int32_t failure_vid = 0;
+    bool ordered = true;
+    double first_time = 0.0, last_time = 0.0;
+};
+
+void parse_chunk(xylu_tracefile *tf, chunk &c)
+{
+    auto scheds = std::make_unique<sched_reader>();
+    // A trace has few probe types: a short list, searched in turn, finds
+    // them faster than a hash.
+    std::vector<std::pair<uint64_t, chunk_probe *>> by_key;
+    uint64_t last_key = ~uint64_t(0);
+    chunk_probe *last = nullptr;
+    auto *threads = static_cast<xylu_thread *>(tf->tables[XYLU_TAB_THREADS].data);
+    auto *events = static_cast<xylu_event *>(tf->tables[XYLU_TAB_EVENTS].data);
+    int32_t last_cpu = 0;
+    bool have_cpu = false;
+    int kind = 0;
+    xyl_handle_t sched = 0, h = c.before;
+    for (int32_t done = 0; done < c.events && (h = xyl_get_next_record_info(h, &kind, &sched));) {
+        if (kind != XYL_KIND_STRUCT || !sched)
+            continue;
+        int32_t i = c.first_event + done++;
+        const sched_cache &sc = schedule_of(*scheds, sched);
+        uint64_t key = h >> 32;
+        if (key != last_key) {
+            last = nullptr;
+            for (const auto &kp : by_key)
+                if (kp.first == key) {
+                    last = kp.second;
+                    break;
+                }
+            if (!last) {
+                c.probes.push_back(chunk_probe{key, h, i, xyl_get_slot_index(h, "time_delta"), nullptr});
+                last = &c.probes.back();
+                by_key.emplace_back(key, last);
+            }
+            last_key = key;
+        }
+        uint32_t delta = last->delta_slot >= 0
+                             ? (uint32_t)xyl_get_int32(xyl_get_slot_indexed(h, last->delta_slot))
+                             : 0;
+        int64_t abs_ns = (int64_t)((uint64_t)sc.time_base + delta);
+        double time = (double)(int64_t)((uint64_t)abs_ns - (uint64_t)tf->first_event_ns) / 1e6;
+        if (done == 1)
+            c.first_time = time;
+        else if (time < c.last_time)
+            c.ordered = false;
+        c.last_time = time;
+        int32_t vid = sc.vid;
+        if (vid > tf->total_threads || vid < 1) {
+            c.failure = vid < 1 ? FAIL_VID_LOW : FAIL_VID_HIGH;
+            c.failure_event = i;
+            c.failure_vid = vid;
+            return;
+        }
+        if (!have_cpu || sc.cpu != last_cpu) {
+            if (std::find(c.cpus.begin(), c.cpus.end(), sc.cpu) == c.cpus.end())
+                c.cpus.push_back(sc.cpu);
+            last_cpu = sc.cpu;
+            have_cpu = true;
+        }
+        xylu_event &e = events[i];
+        e.record = h;
+        e.time = time;
+        e.virtual_time = 0.0;
+        e.index = i;
+        e.color_state = 1;
+        // The chunk's probe until the chunks are put together.
+        e.probe = reinterpret_cast<xylu_probe *>(last);
+        e.thread = &threads[vid];
+    }
+}
+
+int parse_records_parallel(load_state &s)
+{
+    xylu_tracefile *tf = s.tf;
+    tf->times_ordered = 1;
+    const int64_t capacity = (int64_t)xylu::get_table_growth_guess(tf, XYLU_TAB_EVENTS);
+
+    // The first walk, in this thread: the chunks, the time of event 0, and
+    // where the walk must stop (a record of a kind not taken, or one event
+    // too many). Each chunk goes to the threads as soon as the walk has
+    // passed its end.
+    xylu::grow_table(tf, XYLU_TAB_EVENTS);
+    xylu::grow_table(tf, XYLU_TAB_THREADS);
+    std::vector<chunk> chunks;
+    chunks.reserve((size_t)(capacity / g_chunk_events) + 2);   // never moves
+    std::mutex lock;
+    std::condition_variable ready;
+    size_t published = 0;
+    bool walked = false;
+    std::atomic<size_t> next{0};
+    auto work = [&]() {
+        for (;;) {
+            size_t k = next.fetch_add(1);
+            {
+                std::unique_lock<std::mutex> l(lock);
+                ready.wait(l, [&] { return k < published || walked; });
+                if (k >= published)
+                    return;
+            }
+            parse_chunk(tf, chunks[k]);
+        }
+    };
+    int nthreads = g_parse_threads > 0 ? g_parse_threads
+                                       : (int)std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < nthreads; ++t)
+        pool.emplace_back(work);
+    auto publish = [&](size_t count, bool done) {
+        std::lock_guard<std::mutex> l(lock);
+        published = count;
+        walked = done;
+        ready.notify_all();
+    };
+
+    int64_t n = 0;
+    bool illegal = false, too_many = false;
+    int illegal_kind = 0;
+    const void *illegal_raw = nullptr;
+    int kind = 0;
+    xyl_handle_t sched = 0, prev = xyl_get_file_header(tf->reader), h = prev;
+    for (; (h = xyl_get_next_record_info(prev, &kind, &sched)) != 0; prev = h) {
+        if (kind == XYL_KIND_ARRAY || kind == XYL_KIND_STRING || kind == XYL_KIND_TYPE ||
+            (kind == XYL_KIND_STRUCT && !sched))
+            continue;
+        if (kind != XYL_KIND_STRUCT) {
+            illegal = true;
+            illegal_kind = kind;
+            illegal_raw = xyl_get_raw(h);
+            break;
+        }
+        if (n == capacity) {
+            too_many = true;
+            break;
+        }
+        if (n == 0) {
+            const sched_cache &sc = schedule_of(s.scheds, sched);
+            int32_t slot = xyl_get_slot_index(h, "time_delta");
+            uint32_t delta = slot >= 0 ? (uint32_t)xyl_get_int32(xyl_get_slot_indexed(h, slot)) : 0;
+            tf->first_event_ns = (int64_t)((uint64_t)sc.time_base + delta);
+            tf->first_event_time = (double)tf->first_event_ns / 1e6;
+        }
+        if (n % g_chunk_events == 0) {
+            if (!chunks.empty())
+                publish(chunks.size(), false);
+            chunks.push_back(chunk{prev, (int32_t)n, 0, {}, {}, FAIL_NONE, 0, 0, true, 0.0, 0.0});
+        }
+        chunks.back().events++;
+        ++n;
+    }
+    publish(chunks.size(), true);
+    for (std::thread &t : pool)
+        t.join();
+
+    // The first failure in file order: within one event the probe table
+    // fills before the vid is looked at, and both before the event table.
+    int failure = FAIL_NONE;
+    int64_t failure_event = INT64_MAX;
+    int32_t failure_vid = 0;
+    {
+        std::unordered_map<uint64_t, bool> seen;
+        for (const chunk &c : chunks) {
+            for (const chunk_probe &p : c.probes) {
+                if (seen.count(p.key))
+                    continue;
+                if ((int64_t)seen.size() == (int64_t)tf->total_probes + 1) {
+                    failure = FAIL_PROBES;
+                    failure_event = p.first_event;
+                    break;
+                }
+                seen.emplace(p.key, true);
+            }
+            if (failure)
+                break;
+        }
+    }
+    for (const chunk &c : chunks)
+        if (c.failure && c.failure_event < failure_event) {
+            failure = c.failure;
+            failure_event = c.failure_event;
+            failure_vid = c.failure_vid;
+            break;
+        }
+    if (too_many && capacity < failure_event) {
+        failure = FAIL_EVENTS;
+        failure_event = capacity;
+    }
+    if (illegal && n <= failure_event) {
+        fail(0, 0, msg("%s: illegal record at %lx (%d)"), tf->path, (unsigned long)(uintptr_t)illegal_raw,
+             illegal_kind);
+        return -2;
+    }
+    switch (failure) {
+    case FAIL_PROBES:
+        fail(0, 0, "%s: cannot grow table %d", tf->path, XYLU_TAB_PROBES);
+        return 0;
+    case FAIL_VID_HIGH:
+        fail(0, 0, "%s: %s", tf->path, msg("vid exceeds max size of thread table"));
+        return 0;
+    case FAIL_VID_LOW:
+        fail(0, 0, msg("%s: vid %d below 1"), tf->path, failure_vid);
+        return 0;
+    case FAIL_EVENTS:
+        fail(0, 0, "%s: cannot grow table %d", tf->path, XYLU_TAB_EVENTS);
+        return 0;
+    }
+    if (n == 0) {
+        fail(0, 0, msg("%s: the trace holds no events"), tf->path);
+        return -2;
+    }
+
+    // The probes and cpus in order of first appearance.
+    std::unordered_map<uint64_t, xylu_probe *> probes;
+    std::vector<int32_t> cpus;
+    for (chunk &c : chunks) {
+        for (chunk_probe &p : c.probes) {
+            auto it = probes.find(p.key);
+            if (it == probes.end()) {
+                int32_t delta_slot;
+                xylu_probe *made = make_probe(s, p.first_record, &delta_slot);
+                if (!made)
+                    return 0;
+                it = probes.emplace(p.key, made).first;
+            }
+            p.probe = it->second;
+        }
+        for (int32_t cpu : c.cpus)
+            if (std::find(cpus.begin(), cpus.end(), cpu) == cpus.end()) {
+                cpus.push_back(cpu);
+                xylu::insert_cpu(tf, cpu);
+            }
+        if (!c.ordered || (&c != &chunks.front() && c.first_time < (&c - 1)->last_time))
+            tf->times_ordered = 0;
+    }
+
+    // Counts, spans and virtual times in file order.
+    tf->tables[XYLU_TAB_EVENTS].count = (size_t)n;
+    auto *events = static_cast<xylu_event *>(tf->tables[XYLU_TAB_EVENTS].data);
+    auto *threads = static_cast<xylu_thread *>(tf->tables[XYLU_TAB_THREADS].data);
+    size_t nvt = (size_t)tf->total_threads + 1;
+    s.vt = static_cast<vtime_state *>(xylu::must_malloc(nvt * sizeof(vtime_state), "malloc:"));
+    for (size_t i = 0; i < nvt; ++i)
+        s.vt[i] = vtime_state{0.0, 0.0, 1};
+    for (int64_t i = 0; i < n; ++i) {
+        xylu_event &e = events[i];
+        xylu_probe *probe = reinterpret_cast<chunk_probe *>(e.probe)->probe;
+        e.probe = probe;
+        if (++probe->event_count > tf->max_events_per_probe)
+            tf->max_events_per_probe = probe->event_count;
+        xylu_thread *thread = e.thread;
+        int32_t vid = (int32_t)(thread - threads);
+        if (thread->vid != vid) {
+            if (vid > tf->max_vid)
+                tf->max_vid = vid;
+            thread->name = xylu::must_strdup("???", "malloc:");
+            thread->vid = vid;
+            thread->yid = -1;
+            thread->start_time = -1.0;
+            thread->end_time = -1.0;
+            tf->tables[XYLU_TAB_THREADS].count++;
+        }
+        if (++thread->event_count > tf->max_events_per_thread)
+            tf->max_events_per_thread = thread->event_count;
+        double time = e.time;
+        if (thread->start_time < 0.0) {
+            thread->start_time = thread->end_time = time;
+        } else if (thread->start_time > time) {
+            thread->start_time = time;
+        } else if (time > thread->end_time) {
+            thread->end_time = time;
+        }
+        vtime_state &v = s.vt[vid];
+        if (v.first)
+            v.first = 0;
+        else
+            v.accumulated += time - v.last;
+        v.last = time;
+        thread->elapsed_virtual_time = v.accumulated;
+        e.virtual_time = v.accumulated;
+    }
+    return 1;
 }
 
 // Lanes: threads in vid order; a lane takes, after its first thread, each

@@ -15,6 +15,7 @@
 
 #include "fixture.h"
 #include "xylu_api.h"
+#include "xylu_internal.h"
 
 using namespace xylu_fixture;
 
@@ -472,4 +473,141 @@ TEST(LoadDerived, ProbeThreadCountsAndTwoTracesAtOnce)
     EXPECT_EQ(xylu_event_count(tf2), 4);
     EXPECT_STREQ(xylu_event_name(xylu_event_last(tf2)), "a");
     xylu_unload_tracefile(tf2);
+}
+
+// ---- The parse on several threads ---------------------------------------------------
+
+namespace {
+
+// Everything a trace's tables say, as text.
+std::string describe(xylu_tracefile *tf)
+{
+    std::ostringstream o;
+    o << "probes " << xylu_tracefile_probe_count(tf) << " threads " << xylu_tracefile_thread_count(tf)
+      << " events " << xylu_tracefile_event_count(tf) << " cpus " << xylu_tracefile_cpu_count(tf)
+      << " maxp " << xylu_tracefile_max_events_per_probe(tf) << " maxt "
+      << xylu_tracefile_max_events_per_thread(tf) << " maxvid " << xylu_tracefile_max_vid(tf) << " lanes "
+      << xylu_tracefile_max_yid(tf) << " elapsed " << ms6(xylu_tracefile_elapsed_time(tf)) << "\n";
+    for (int32_t i = 0; i < xylu_tracefile_probe_count(tf); ++i) {
+        xylu_probe *p = xylu_probe_by_index(tf, i);
+        o << "probe " << xylu_probe_index(p) << " " << xylu_probe_name(p) << " " << xylu_probe_event_count(p);
+        for (int32_t k = 1; k <= xylu_probe_data_field_count(p); ++k)
+            o << " " << xylu_probe_data_name_by_index(p, k) << ":" << xylu_probe_data_kind_by_index(p, k);
+        for (int32_t v = 1; v < xylu_tracefile_thread_count(tf); ++v)
+            o << " " << xylu_probethread_event_count(tf, p, xylu_thread_by_vid(tf, v));
+        o << "\n";
+    }
+    xylu_walk_thread_table(tf, [](xylu_thread *t, void *a) {
+        auto &os = *static_cast<std::ostringstream *>(a);
+        char b[200];
+        snprintf(b, sizeof b, "thread %d %d %.9f %.9f %.9f %d %s\n", xylu_thread_vid(t), xylu_thread_yid(t),
+                 xylu_thread_start_time(t), xylu_thread_end_time(t), xylu_thread_elapsed_virtual_time(t),
+                 xylu_thread_event_count(t), xylu_thread_vid(t) ? xylu_thread_name(t) : "-");
+        os << b;
+        return 0;
+    }, &o);
+    xylu_walk_cpu_table(tf, [](int32_t *c, void *a) { *static_cast<std::ostringstream *>(a) << "cpu " << *c << "\n"; return 0; }, &o);
+    for (int32_t i = 0; i < xylu_tracefile_event_count(tf); ++i) {
+        const xylu_event *e = xylu_event_by_index(tf, i);
+        char b[200];
+        snprintf(b, sizeof b, "%d %llx %.9f %.9f %d %d %d\n", xylu_event_index(e),
+                 (unsigned long long)(xylu_event_record(e) & 0xffffffffu), xylu_event_time(e), xylu_event_virtual_time(e),
+                 xylu_event_probe_index(e), xylu_event_vid(e), xylu_event_color_state(e));
+        o << b;
+    }
+    for (int32_t i = 0; i < xylu_pairs_count(); ++i)
+        o << "pair " << xylu_pairs_basename(i) << " " << xylu_probe_index(xylu_pairs_probe1(i)) << " "
+          << xylu_probe_index(xylu_pairs_probe2(i)) << "\n";
+    // The walk finds its start by search only over ordered times.
+    std::vector<int32_t> seen;
+    double mid = xylu_tracefile_elapsed_time(tf) / 2;
+    xylu_walk(tf, [](xylu_event *e, void *a) {
+        static_cast<std::vector<int32_t> *>(a)->push_back(xylu_event_index(e));
+        return 0;
+    }, &seen, mid, -1);
+    o << "walk " << seen.size() << " from " << (seen.empty() ? -1 : seen[0]) << "\n";
+    return o.str();
+}
+
+// The result, message and tables of a load in one pass and on threads.
+void expect_same_in_both(const std::string &path, const std::string &what)
+{
+    xylui_set_parse_threads(0, 0);
+    load_result one = load_capturing(path);
+    xylu_tracefile *a = xylu_loaded_tracefile(one.result);
+    std::string da = a ? describe(a) : "";
+    for (int threads : {1, 3}) {
+        for (int32_t chunk : {1, 2, 7, 64}) {
+            xylui_set_parse_threads(threads, chunk);
+            load_result many = load_capturing(path);
+            xylu_tracefile *b = xylu_loaded_tracefile(many.result);
+            EXPECT_EQ(a == nullptr, b == nullptr) << what;
+            if (!a) {
+                EXPECT_EQ(one.result, many.result) << what;
+            }
+            EXPECT_EQ(one.err, many.err) << what << " threads " << threads << " chunk " << chunk;
+            if (a && b) {
+                EXPECT_EQ(da, describe(b)) << what << " threads " << threads << " chunk " << chunk;
+            }
+            xylu_unload_tracefile(b);
+        }
+    }
+    xylui_set_parse_threads(0, 0);
+    xylu_unload_tracefile(a);
+}
+
+}  // namespace
+
+TEST(ParallelParse, GivesTheSinglePassTablesForMergedJobs)
+{
+    temp_dir d;
+    struct { const char *name; std::vector<std::string> args; } jobs[] = {
+        {"four", {"--seed", "21", "--ranks", "4", "--events", "300"}},
+        {"kernel_sched_after", {"--seed", "22", "--ranks", "2", "--events", "200", "--sched-after", "--probes", "kernel"}},
+        {"empty_rank", {"--seed", "23", "--ranks", "3", "--events", "100", "--empty-rank", "0"}},
+    };
+    for (const auto &j : jobs) {
+        merged_trace m = merge_job(d.file(j.name), j.args);
+        ASSERT_TRUE(m.ok) << m.error;
+        expect_same_in_both(m.path, j.name);
+    }
+}
+
+TEST(ParallelParse, GivesTheSinglePassFailures)
+{
+    temp_dir d;
+    std::vector<std::pair<std::string, hand_trace>> cases;
+    for (const broken_case &c : broken_cases())
+        cases.push_back({c.name, c.trace});
+    // Failures meeting in one file: the first in file order is the one.
+    hand_trace t;
+    t.probes = {probe_of("a"), probe_of("b"), probe_of("c")};
+    for (int i = 0; i < 6; ++i)
+        t.events.push_back(event_of(i % 2, 1, i * 10));
+    t.events[4].vid = 5;
+    t.total_threads = 2;
+    t.scalar_record = true;
+    cases.push_back({"vid_before_illegal", t});
+    hand_trace u = t;
+    u.events[4].probe = 2;
+    u.total_probes = 1;
+    cases.push_back({"probes_before_vid_in_one_event", u});
+    hand_trace w = t;
+    w.events[2].probe = 2;
+    w.total_probes = 1;
+    cases.push_back({"probes_before_later_vid", w});
+    hand_trace x = t;
+    x.events[4].vid = 1;
+    x.total_events = 2;
+    cases.push_back({"events_before_illegal", x});
+    hand_trace y;
+    y.probes = {probe_of("a")};
+    for (int i = 0; i < 9; ++i)
+        y.events.push_back(event_of(0, 1 + i % 3, i < 5 ? i * 10 : 100 - i));   // times step back
+    cases.push_back({"times_step_back", y});
+    for (const auto &c : cases) {
+        std::string path = d.file(c.first + ".xyl"), err;
+        ASSERT_TRUE(write_hand_trace(path, c.second, &err)) << err;
+        expect_same_in_both(path, c.first);
+    }
 }
