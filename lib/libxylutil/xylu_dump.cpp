@@ -124,8 +124,8 @@ struct sched_ids {
     bool kernel = false;
 };
 
-// The labels of a probe's event record: " name: " for every slot after
-// "time_delta", by record type.
+// The labels of a probe's event records: " name: " for every slot after
+// "time_delta", made from the probe's first event.
 struct slot_labels {
     xyl_handle_t type = 0;
     int first = 0;  // index of the first slot after "time_delta"
@@ -312,7 +312,8 @@ static const slot_labels &s_labels_of(std::vector<slot_labels> &cache, const xyl
     if (pi >= cache.size())
         cache.resize(pi + 1);
     slot_labels &sl = cache[pi];
-    xyl_handle_t type = xyl_get_type(e->record);
+    // The events of a probe are records of the probe's type.
+    xyl_handle_t type = e->probe->type_record;
     if (sl.type == type && type)
         return sl;
     sl.type = type;
