@@ -207,6 +207,11 @@ TEST_F(DumpJob, FieldsNameTheFunctionsOfTheExecutable)
     }
     EXPECT_GT(calls, 20u);
     EXPECT_EQ(named, calls);  // every address lies in the fixture's functions
+    // The same names from a link map that holds the executable.
+    xylu_fixture::write_file(d.file("linkmap"), "0\t" + o.exe + "\n40000000 " + o.liba);
+    run_result lm = run({xyludump_bin(), "-f", "-l", d.file("linkmap"), m.path});
+    ASSERT_EQ(lm.status, 0) << lm.err;
+    EXPECT_EQ(lm.out, r.out);
     // Without names loaded every pseudo field reads "N/A".
     r = run({xyludump_bin(), "-f", m.path});
     ASSERT_EQ(r.status, 0);
