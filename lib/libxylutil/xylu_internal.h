@@ -163,6 +163,8 @@ void xylui_funcname_unload(xylu_tracefile *tf);
 xylu_probe *xylui_pairs_add_probe(xylu_probe *p);
 void xylui_pairs_finalize();
 void xylui_pairs_discard();
+// The unload of a trace: when the finished pairs are its own, they go.
+void xylui_pairs_forget(const xylu_tracefile *tf);
 
 // ---- The loader (xylu_scan) ---------------------------------------------------------
 

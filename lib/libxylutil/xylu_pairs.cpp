@@ -177,6 +177,19 @@ void xylui_pairs_discard()
     clear_pending();
 }
 
+void xylui_pairs_forget(const xylu_tracefile *tf)
+{
+    // The finished pairs point into the probe table of the trace they
+    // were found in: once it is gone there are none.
+    if (g_table_size == 0 || g_table[0].start->tf != tf)
+        return;
+    for (int32_t i = 0; i < g_table_size; ++i)
+        free(g_table[i].basename);
+    free(g_table);
+    g_table = nullptr;
+    g_table_size = 0;
+}
+
 int32_t xylu_pairs_count(void)
 {
     return g_table_size;

@@ -41,6 +41,41 @@ constexpr uint64_t k_file_limit = uint64_t(1) << 32;   // the format's 4 GiB
 // beyond it only the pairs that occur are kept.
 constexpr uint64_t k_dense_matrix_limit = uint64_t(1) << 24;
 
+// The values met so far of a key, for lookups once per event: a trace
+// has few probe types and cpus, which a short list searched in turn finds
+// fastest; beyond a few dozen a hash takes over.
+template <class K, class V>
+struct small_index {
+    static constexpr size_t k_list = 32;
+    std::vector<std::pair<K, V>> list;
+    std::unordered_map<K, V> hash;
+
+    V *find(K key)
+    {
+        if (hash.empty()) {
+            for (auto &kv : list)
+                if (kv.first == key)
+                    return &kv.second;
+            return nullptr;
+        }
+        auto it = hash.find(key);
+        return it == hash.end() ? nullptr : &it->second;
+    }
+    // Enters a key not yet there; the result stays valid until the next
+    // insertion.
+    V *insert(K key, V value)
+    {
+        if (hash.empty() && list.size() < k_list) {
+            list.emplace_back(key, value);
+            return &list.back().second;
+        }
+        if (hash.empty())
+            for (auto &kv : list)
+                hash.emplace(kv.first, kv.second);
+        return &hash.emplace(key, value).first->second;
+    }
+};
+
 // Virtual time of one vid while loading.
 struct vtime_state {
     double last;
@@ -84,11 +119,11 @@ struct sched_reader {
 struct load_state {
     xylu_tracefile *tf;
     sched_reader scheds;
-    std::vector<std::pair<uint64_t, probe_entry>> probes;   // by record type (handle >> 32)
+    small_index<uint64_t, probe_entry> probes;   // by record type (handle >> 32)
     uint64_t last_type = ~uint64_t(0);
     probe_entry last_probe{nullptr, -1};
     sched_cache sched;
-    std::vector<int32_t> cpus_seen;   // as a small open set: values seen so far
+    small_index<int32_t, bool> cpus_seen;
     int32_t last_cpu = 0;
     bool have_cpu = false;
     vtime_state *vt = nullptr;
@@ -225,6 +260,7 @@ void xylu_unload_tracefile(xylu_tracefile *tf)
     if (!tf)
         return;
     xylui_kernel_thread_cache_reset();
+    xylui_pairs_forget(tf);
     release(tf);
 }
 
@@ -355,20 +391,13 @@ int parse_event(load_state &s, xyl_handle_t rec, xyl_handle_t sched)
     // The probe: records of one type share the upper half of their handle.
     uint64_t type_key = rec >> 32;
     if (type_key != s.last_type) {
-        // A trace has few probe types: a short list, searched in turn.
-        const probe_entry *found = nullptr;
-        for (const auto &kp : s.probes)
-            if (kp.first == type_key) {
-                found = &kp.second;
-                break;
-            }
+        const probe_entry *found = s.probes.find(type_key);
         if (!found) {
             int32_t delta_slot = -1;
             xylu_probe *p = make_probe(s, rec, &delta_slot);
             if (!p)
                 return 0;
-            s.probes.emplace_back(type_key, probe_entry{p, delta_slot});
-            found = &s.probes.back().second;
+            found = s.probes.insert(type_key, probe_entry{p, delta_slot});
         }
         s.last_type = type_key;
         s.last_probe = *found;
@@ -451,8 +480,8 @@ int parse_event(load_state &s, xyl_handle_t rec, xyl_handle_t sched)
 
     int32_t cpu = s.sched.cpu;
     if (!s.have_cpu || cpu != s.last_cpu) {
-        if (std::find(s.cpus_seen.begin(), s.cpus_seen.end(), cpu) == s.cpus_seen.end()) {
-            s.cpus_seen.push_back(cpu);
+        if (!s.cpus_seen.find(cpu)) {
+            s.cpus_seen.insert(cpu, true);
             xylu::insert_cpu(tf, cpu);
         }
         s.last_cpu = cpu;
@@ -598,9 +627,8 @@ struct chunk {
 void parse_chunk(xylu_tracefile *tf, chunk &c)
 {
     auto scheds = std::make_unique<sched_reader>();
-    // A trace has few probe types: a short list, searched in turn, finds
-    // them faster than a hash.
-    std::vector<std::pair<uint64_t, chunk_probe *>> by_key;
+    small_index<uint64_t, chunk_probe *> by_key;
+    small_index<int32_t, bool> cpus_seen;
     uint64_t last_key = ~uint64_t(0);
     chunk_probe *last = nullptr;
     auto *threads = static_cast<xylu_thread *>(tf->tables[XYLU_TAB_THREADS].data);
@@ -616,16 +644,13 @@ void parse_chunk(xylu_tracefile *tf, chunk &c)
         const sched_cache &sc = schedule_of(*scheds, sched);
         uint64_t key = h >> 32;
         if (key != last_key) {
-            last = nullptr;
-            for (const auto &kp : by_key)
-                if (kp.first == key) {
-                    last = kp.second;
-                    break;
-                }
-            if (!last) {
+            chunk_probe **found = by_key.find(key);
+            if (found) {
+                last = *found;
+            } else {
                 c.probes.push_back(chunk_probe{key, h, i, xyl_get_slot_index(h, "time_delta"), nullptr});
                 last = &c.probes.back();
-                by_key.emplace_back(key, last);
+                by_key.insert(key, last);
             }
             last_key = key;
         }
@@ -647,11 +672,15 @@ void parse_chunk(xylu_tracefile *tf, chunk &c)
             return;
         }
         if (!have_cpu || sc.cpu != last_cpu) {
-            if (std::find(c.cpus.begin(), c.cpus.end(), sc.cpu) == c.cpus.end())
+            if (!cpus_seen.find(sc.cpu)) {
+                cpus_seen.insert(sc.cpu, true);
                 c.cpus.push_back(sc.cpu);
+            }
             last_cpu = sc.cpu;
             have_cpu = true;
         }
+        if ((size_t)i >= tf->tables[XYLU_TAB_EVENTS].capacity)
+            continue;   // one event too many: only its probe and vid count
         xylu_event &e = events[i];
         e.record = h;
         e.time = time;
@@ -723,10 +752,10 @@ int parse_records_parallel(load_state &s)
             illegal_raw = xyl_get_raw(h);
             break;
         }
-        if (n == capacity) {
+        if (n == capacity + 1)
+            break;   // the event after the last that fits is looked at, no more
+        if (n == capacity)
             too_many = true;
-            break;
-        }
         if (n == 0) {
             const sched_cache &sc = schedule_of(s.scheds, sched);
             int32_t slot = xyl_get_slot_index(h, "time_delta");
@@ -805,7 +834,7 @@ int parse_records_parallel(load_state &s)
 
     // The probes and cpus in order of first appearance.
     std::unordered_map<uint64_t, xylu_probe *> probes;
-    std::vector<int32_t> cpus;
+    small_index<int32_t, bool> cpus;
     for (chunk &c : chunks) {
         for (chunk_probe &p : c.probes) {
             auto it = probes.find(p.key);
@@ -819,8 +848,8 @@ int parse_records_parallel(load_state &s)
             p.probe = it->second;
         }
         for (int32_t cpu : c.cpus)
-            if (std::find(cpus.begin(), cpus.end(), cpu) == cpus.end()) {
-                cpus.push_back(cpu);
+            if (!cpus.find(cpu)) {
+                cpus.insert(cpu, true);
                 xylu::insert_cpu(tf, cpu);
             }
         if (!c.ordered || (&c != &chunks.front() && c.first_time < (&c - 1)->last_time))

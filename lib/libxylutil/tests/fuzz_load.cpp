@@ -10,6 +10,7 @@
 
 #include "xylu_api.h"
 #include "xylu_dump.h"
+#include "xylu_internal.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FILE *saved_out = stdout;
     if (null_err)
         stdout = null_err;
+    // Half the inputs go through the parse on threads, in chunks of three
+    // events.
+    xylui_set_parse_threads(size > 0 && (data[size - 1] & 1) ? 2 : 0, 3);
     xylu_tracefile *tf = xylu_loaded_tracefile(xylu_load_tracefile(path));
     if (tf) {
         query_all(tf);

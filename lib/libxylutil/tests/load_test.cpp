@@ -179,6 +179,15 @@ TEST_P(MergedJobLoad, MatchesManifestAndDump)
         cpus.insert(xylu_event_cpu(e));
     }
     EXPECT_EQ(xylu_tracefile_cpu_count(tf), (int)cpus.size());
+    // The viewer sizes each probe's points as the sum of its counts over
+    // the vids 1 to the largest (a vid without a thread counts 0).
+    for (int32_t i = 0; i < xylu_probe_count(tf); ++i) {
+        xylu_probe *p = xylu_probe_by_index(tf, i);
+        int64_t sum = 0;
+        for (int32_t v = 1; v <= xylu_tracefile_max_vid(tf); ++v)
+            sum += xylu_probethread_event_count(tf, p, xylu_thread_by_vid(tf, v));
+        EXPECT_EQ(sum, xylu_probe_event_count(p)) << xylu_probe_name(p);
+    }
     EXPECT_EQ(xylu_tracefile_elapsed_time(tf), xylu_event_time(xylu_event_last(tf)));
     EXPECT_EQ(xylu_event_time(xylu_event_first(tf)), 0.0);
     EXPECT_EQ(xylu_event_virtual_time(xylu_event_first(tf)), 0.0);
@@ -311,6 +320,13 @@ TEST(LoadPaths, NonTraceFilesGiveZeroWithTheirMessage)
     temp_dir d;
     write_file(d.file("empty.xyl"), "");
     write_file(d.file("text.xyl"), std::string(2048, 'x'));
+    // Over the format's 4 GiB (a sparse file: no disk is used).
+    {
+        int fd = open(d.file("huge.xyl").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, (off_t)((int64_t(1) << 32) + 512)), 0);
+        close(fd);
+    }
     ASSERT_EQ(mkfifo(d.file("fifo").c_str(), 0600), 0);
     struct { std::string path; const char *message; } cases[] = {
         {d.file("missing.xyl"), "Could not open tracefile "},
@@ -318,6 +334,7 @@ TEST(LoadPaths, NonTraceFilesGiveZeroWithTheirMessage)
         {d.path, "not a regular file"},
         {d.file("fifo"), "not a regular file"},
         {d.file("text.xyl"), "xyl_reader_begin: "},
+        {d.file("huge.xyl"), "larger than 4 GiB"},
     };
     for (const auto &c : cases) {
         load_result lr = load_capturing(c.path);
@@ -600,6 +617,15 @@ TEST(ParallelParse, GivesTheSinglePassFailures)
     x.events[4].vid = 1;
     x.total_events = 2;
     cases.push_back({"events_before_illegal", x});
+    hand_trace z = t;
+    z.scalar_record = false;
+    z.total_events = 3;   // room for four: event 4 is one too many, and of a bad vid
+    cases.push_back({"vid_of_the_event_too_many", z});
+    hand_trace z2 = z;
+    z2.events[4].vid = 1;
+    z2.events[4].probe = 2;
+    z2.total_probes = 1;
+    cases.push_back({"probe_of_the_event_too_many", z2});
     hand_trace y;
     y.probes = {probe_of("a")};
     for (int i = 0; i < 9; ++i)

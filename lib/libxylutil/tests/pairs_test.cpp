@@ -103,6 +103,22 @@ TEST(PairsTable, ReplacedByEachLoadAndBounded)
     xylu_unload_tracefile(b);
 }
 
+// Unloading the trace the pairs point into takes them away (its probes are
+// gone); unloading another trace leaves them.
+TEST(PairsTable, GoWithTheirTrace)
+{
+    temp_dir d1, d2;
+    xylu_tracefile *a = nullptr, *b = nullptr;
+    pairs_of({"io_begin", "io_end"}, d1, &a);
+    pairs_of({"q_enter", "q_exit"}, d2, &b);
+    xylu_unload_tracefile(a);
+    ASSERT_EQ(xylu_pairs_count(), 1);
+    EXPECT_EQ(xylu_pairs_probe1(0), xylu_probe_by_name(b, "q_enter"));
+    xylu_unload_tracefile(b);
+    EXPECT_EQ(xylu_pairs_count(), 0);
+    EXPECT_EQ(xylu_pairs_probe1(0), nullptr);
+}
+
 // A merged xylgen job: its begin/end probes pair up (init_begin alone does
 // not), sorted by base name.
 TEST(PairsTable, OfAMergedJob)
