@@ -334,8 +334,9 @@ TEST(DumpHand, SmallIntegersKernelThreadsAndLongDescriptions)
     xylu_unload_tracefile(tf);
 }
 
-// func_start without the two address fields, or func_end with one: the
-// missing addresses read "N/A", also with names loaded.
+// func_start without the two address fields, func_end with one, a string
+// where an address should be: what holds no address reads "N/A", also with
+// names loaded.
 TEST(DumpHand, PseudoFieldsWithoutAddressesReadNA)
 {
     using namespace xylu_fixture;
@@ -345,12 +346,15 @@ TEST(DumpHand, PseudoFieldsWithoutAddressesReadNA)
     hand_trace t;
     t.probes.push_back(probe_of("func_start"));
     t.probes.push_back(probe_of("func_end", {{"callee", 8}}));
+    t.probes.push_back(probe_of("func_start", {{"caller", 14}, {"callee", 8}}));
     t.events.push_back(event_of(0, 1, 1000));
     t.events.push_back(event_of(1, 1, 2000, {0x11480}));
+    t.events.push_back(event_of(2, 1, 3000, {"main", 0x10a40}));
     std::string err;
     ASSERT_TRUE(write_hand_trace(d.file("f.xyl"), t, &err)) << err;
     run_result r = run({xyludump_bin(), "-f", "-e", o.exe, d.file("f.xyl")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0 func_start Caller_Function=N/A Callee_Function=N/A\n"
-                     "1 func_end callee=70784 Caller_Function=solve Callee_Function=N/A\n");
+                     "1 func_end callee=70784 Caller_Function=solve Callee_Function=N/A\n"
+                     "2 func_start caller=main callee=68160 Caller_Function=N/A Callee_Function=main\n");
 }
