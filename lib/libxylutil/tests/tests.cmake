@@ -19,6 +19,10 @@ foreach(t load query pairs nav itab)
   endif()
 endforeach()
 
+# The public headers as plain C.
+add_library(xylu_c_header_check OBJECT ${XYLU_TESTS}/c_header_check.c)
+target_link_libraries(xylu_c_header_check PRIVATE xylutil)
+
 # Damaged merged files through the reader and the loader, and its seeder
 # (hand-made traces).
 xyl_add_fuzzer(fuzz_xylu_load
