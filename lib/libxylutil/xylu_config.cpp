@@ -2,9 +2,11 @@
 //
 // Each file runs in an interpreter of its own, made for it and deleted
 // after it. Running the user's script is the job, so the interpreter has
-// every standard command, but exit is hidden right after the interpreter is
-// made: a script that calls it fails like any other, and the program that
-// reads the file goes on. No command of ours is registered.
+// every standard command but exit, which is deleted right after the
+// interpreter is made (deleted, not hidden: a hidden command can still be
+// called through "interp invokehidden"): a script that calls it fails like
+// any other, and the program that reads the file goes on. No command of ours
+// is registered.
 #include "xylu_config.h"
 
 #include <fcntl.h>
@@ -44,7 +46,7 @@ void xylu_read_config_file(const char *path, xylu_config_callback callback, xylu
     if (!s_regular_file(path))
         return;
     Tcl_Interp *interp = Tcl_CreateInterp();
-    Tcl_HideCommand(interp, "exit", "exit");
+    Tcl_DeleteCommand(interp, "exit");
     if (Tcl_EvalFile(interp, path) != TCL_OK) {
         fprintf(stderr, "%s: %s\n", path, Tcl_GetStringResult(interp));
         Tcl_DeleteInterp(interp);

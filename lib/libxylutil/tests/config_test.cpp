@@ -108,6 +108,7 @@ TEST(Config, FailingScriptsDeliverNothing)
     } cases[] = {
         {"set interval(a) {x y}\nset interval(b) {x", "missing close-brace"},
         {"set interval(a) {x y}\nexit 3\n", "invalid command name \"exit\""},
+        {"set interval(a) {x y}\ninterp invokehidden {} exit 3\n", "exit"},
         {"set interval(a) {x y}\nerror {stop here}\n", "stop here"},
     };
     for (const auto &c : cases) {
