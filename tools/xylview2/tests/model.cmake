@@ -1,0 +1,5 @@
+# Tests of the timeline model without a display: the viewport's arithmetic,
+# the data-field union and the timeline data over merged traces.
+xyl_add_gtest(xylview_axis_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/axis_test.cpp
+  LIBS xylview_model)
