@@ -226,8 +226,6 @@ static void s_copy_slot(xylw_t *writer, xylw_rec_t *rec, const tag_slot &slot,
                         const event_rec *event, int input_index);
 static sched_extra &s_extra_of(const thread_rec *thread);
 static xyl_handle_t s_input_slot(const event_rec *event, const slot_rec &field);
-static void s_print_int(FILE *f, int64_t v);
-static bool s_is_opaque(xyl_handle_t type);
 static bool s_is_kernel_sched(xyl_handle_t sched);
 static const std::vector<std::string> &s_slot_labels(const probe_rec *probe);
 static char *s_put_int(char *p, int width, int64_t v);
@@ -933,193 +931,6 @@ void print_event(const event_rec *event)
     s_last_time = elapsed;
     if (!s_in_events)
         s_dump_flush();
-}
-
-int print_format_ms(char *buf, int width, int64_t ns)
-{
-    // ns / 1e6 has exactly six decimals, so the integer digits of ns with a
-    // point before the last six are what printf shows for it. The text is
-    // written in place from its last character back.
-    uint64_t u = ns < 0 ? (uint64_t)0 - (uint64_t)ns : (uint64_t)ns;
-    uint64_t whole = u / 1000000, frac = u % 1000000;
-    int len = 8 + (ns < 0);  // a digit, the point, six decimals, the sign
-    for (uint64_t t = whole; t >= 10; t /= 10)
-        len++;
-    int pad = width > len ? width - len : 0;
-    for (int i = 0; i < pad; i++)
-        buf[i] = ' ';
-    char *d = buf + pad + len;
-    *d = '\0';
-    for (int i = 0; i < 6; i++) {
-        *--d = (char)('0' + frac % 10);
-        frac /= 10;
-    }
-    *--d = '.';
-    do {
-        *--d = (char)('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    if (ns < 0)
-        *--d = '-';
-    return pad + len;
-}
-
-// ===========================================================================
-// Value printers
-// ===========================================================================
-
-void print_scalar(const value_printer &vp, xyl_handle_t value)
-{
-    FILE *f = vp.out;
-    switch (xyl_get_kind(value)) {
-    case XYL_KIND_SCALAR:
-        fputs("unhandled scalar", f);
-        break;
-    case XYL_KIND_CHAR:
-        fprintf(f, "%c", xyl_get_char(value));
-        break;
-    case XYL_KIND_INT8:
-        s_print_int(f, xyl_get_int8(value));
-        break;
-    case XYL_KIND_INT16:
-        s_print_int(f, xyl_get_int16(value));
-        break;
-    case XYL_KIND_INT32:
-        s_print_int(f, xyl_get_int32(value));
-        break;
-    case XYL_KIND_UINT8:
-        s_print_int(f, (uint8_t)xyl_get_int8(value));
-        break;
-    case XYL_KIND_UINT16:
-        s_print_int(f, (uint16_t)xyl_get_int16(value));
-        break;
-    case XYL_KIND_UINT32: {
-        uint32_t v = (uint32_t)xyl_get_int32(value);
-        if (s_is_opaque(xyl_get_type(value)))
-            fprintf(f, "0x%x", v);
-        else
-            s_print_int(f, v);
-        break;
-    }
-    case XYL_KIND_INT64:
-        s_print_int(f, xyl_get_int64(value));
-        break;
-    case XYL_KIND_UINT64:
-        fprintf(f, "%llu", (unsigned long long)xyl_get_int64(value));
-        break;
-    case XYL_KIND_FLOAT32:
-        fprintf(f, "%f", (double)xyl_get_float32(value));
-        break;
-    case XYL_KIND_FLOAT64:
-        fprintf(f, "%f", xyl_get_float64(value));
-        break;
-    default:
-        vp.fail("not a scalar");
-    }
-}
-
-// A yes-or-no fact about an input type, asked of the reader once per type:
-// a few recent answers are kept in front of a map of all of them.
-// By thread: the dump is formatted on several.
-template <typename Ask> static bool s_type_flag(xyl_handle_t type, Ask ask)
-{
-    struct memo {
-        xyl_handle_t type[4];
-        bool flag[4];
-        unsigned next;
-        std::unordered_map<xyl_handle_t, bool> all;
-    };
-    static thread_local memo m = {};
-    for (int i = 0; i < 4; i++)
-        if (m.type[i] == type && type)
-            return m.flag[i];
-    auto it = m.all.find(type);
-    if (it == m.all.end())
-        it = m.all.emplace(type, ask(type)).first;
-    m.type[m.next & 3] = type;
-    m.flag[m.next & 3] = it->second;
-    m.next++;
-    return it->second;
-}
-
-// "%d" of a signed or unsigned integer of up to 64 bits, without printf:
-// the dump prints several a line.
-static void s_print_int(FILE *f, int64_t v)
-{
-    char buf[24];
-    char *end = s_put_int(buf, 0, v);
-    fwrite(buf, 1, (size_t)(end - buf), f);
-}
-
-// The opaque property of a value's type, asked of the reader once per type.
-static bool s_is_opaque(xyl_handle_t type)
-{
-    return s_type_flag(type, [](xyl_handle_t t) {
-        return xyl_type_get_property(t, "xyl_opaque") != 0;
-    });
-}
-
-// print_target and print_brief differ only in how a struct record shows.
-static void s_print_value(const value_printer &vp, xyl_handle_t value, bool brief)
-{
-    FILE *f = vp.out;
-    if (!value) {
-        fprintf(f, "0x%-8x <NULL>", 0u);
-    } else if (xyl_is_scalar(value)) {
-        print_scalar(vp, value);
-    } else if (xyl_is_record(value)) {
-        switch (xyl_get_kind(value)) {
-        case XYL_KIND_STRING: {
-            const char *s = xyl_get_chars(value);
-            fprintf(f, "\"%s\"", s ? s : "");
-            break;
-        }
-        case XYL_KIND_STRUCT:
-            if (brief) {
-                fprintf(f, "<%s>", xyl_get_type_name(value));
-            } else {
-                fputs("{", f);
-                print_struct(vp, value);
-                fputs(" }", f);
-            }
-            break;
-        case XYL_KIND_TYPE:
-            fprintf(f, "%s", xyl_type_get_name(value));
-            break;
-        default:
-            fprintf(f, "<%s>", xyl_get_type_name(value));
-        }
-    } else {
-        vp.fail("inline aggregate slots/elements unhandled");
-    }
-}
-
-void print_target(const value_printer &vp, xyl_handle_t value)
-{
-    s_print_value(vp, value, false);
-}
-
-void print_brief(const value_printer &vp, xyl_handle_t value)
-{
-    s_print_value(vp, value, true);
-}
-
-void print_struct(const value_printer &vp, xyl_handle_t value)
-{
-    FILE *f = vp.out;
-    fputs(" ", f);
-    fprintf(f, "%s: ", "type");
-    print_brief(vp, xyl_get_slot_named(value, "xyl_tag"));
-    int tag_index = xyl_get_slot_index(value, "xyl_tag");
-    int n = xyl_get_slot_count(value);
-    for (int i = 0; i < n; i++) {
-        if (i == tag_index)
-            continue;
-        const char *name = xyl_get_slot_name(value, i);
-        fputs(" ", f);
-        fprintf(f, "%s: ", name ? name : "(null)");
-        print_target(vp, xyl_get_slot_indexed(value, i));
-    }
 }
 
 // ===========================================================================
@@ -2317,7 +2128,7 @@ static const std::vector<std::string> &s_slot_labels(const probe_rec *probe)
 // The type name of an input schedule record is exactly "xyl_kernel_schedule".
 static bool s_is_kernel_sched(xyl_handle_t sched)
 {
-    return s_type_flag(xyl_get_type(sched), [](xyl_handle_t t) {
+    return valprint_type_flag(xyl_get_type(sched), [](xyl_handle_t t) {
         const char *name = xyl_type_get_name(t);
         return name && strcmp(name, "xyl_kernel_schedule") == 0;
     });
@@ -2336,46 +2147,19 @@ static void s_print_fail(const char *reason)
     fail(0, "%s", gettext(reason));
 }
 
-// The digits are written in place from the last one back: the dump prints
-// several numbers a line.
 static char *s_put_uint(char *p, int width, uint64_t v)
 {
-    int len = 1;
-    for (uint64_t t = v; t >= 10; t /= 10)
-        len++;
-    for (int i = len; i < width; i++)
-        *p++ = ' ';
-    char *end = p + len;
-    char *d = end;
-    do {
-        *--d = (char)('0' + v % 10);
-        v /= 10;
-    } while (v);
-    return end;
+    return valprint_put_uint(p, width, v);
 }
 
 static char *s_put_int(char *p, int width, int64_t v)
 {
-    if (v >= 0)
-        return s_put_uint(p, width, (uint64_t)v);
-    uint64_t u = (uint64_t)0 - (uint64_t)v;
-    int len = 2;
-    for (uint64_t t = u; t >= 10; t /= 10)
-        len++;
-    for (int i = len; i < width; i++)
-        *p++ = ' ';
-    *p++ = '-';
-    return s_put_uint(p, 0, u);
+    return valprint_put_int(p, width, v);
 }
 
-// Hex digits, then blanks up to width.
 static char *s_put_hex_left(char *p, int width, uint32_t v)
 {
-    char *start = p;
-    p = s_put_hex64(p, v);
-    while (p - start < width)
-        *p++ = ' ';
-    return p;
+    return valprint_put_hex_left(p, width, v);
 }
 
 static char *s_put_str(char *p, const char *s)
@@ -2387,15 +2171,7 @@ static char *s_put_str(char *p, const char *s)
 
 static char *s_put_hex64(char *p, uint64_t v)
 {
-    char digits[16];
-    int len = 0;
-    do {
-        digits[len++] = "0123456789abcdef"[v & 15];
-        v >>= 4;
-    } while (v);
-    for (int i = len - 1; i >= 0; i--)
-        *p++ = digits[i];
-    return p;
+    return valprint_put_hex64(p, v);
 }
 
 static void s_dump_flush()
@@ -2481,7 +2257,7 @@ static const dump_plan *s_dump_plan_for(const event_rec *event)
                 const uint8_t *at = static_cast<const uint8_t *>(xyl_get_raw(value));
                 const uint8_t *rec = static_cast<const uint8_t *>(xyl_get_raw(event->record));
                 off = (int)(at - rec);
-                if (kind == XYL_KIND_UINT32 && s_is_opaque(xyl_get_type(value)))
+                if (kind == XYL_KIND_UINT32 && valprint_is_opaque(xyl_get_type(value)))
                     kind = XYL_KIND_UINT32 + 100;  // shown in hexadecimal
             }
             if (off < 0 || off > 496)

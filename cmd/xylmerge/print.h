@@ -1,5 +1,5 @@
-// Output of the merged trace: the merged XYL file, the -p text dump, and the
-// printers of single values of an XYL record that the dump uses.
+// Output of the merged trace: the merged XYL file and the -p text dump (the
+// printers of single values it uses are in valprint.h).
 //
 // The merged file is written to a temporary file in the output's folder and
 // renamed over the -o path only once every write, the flush to disk and the
@@ -14,6 +14,7 @@
 
 #include "table.h"
 #include "tag.h"
+#include "valprint.h"
 #include "xyl.h"
 #include "xylw.h"
 
@@ -92,30 +93,5 @@ int print_thread(thread_rec *thread, void *arg);
 void print_header();
 void print_events();
 void print_event(const event_rec *event);
-
-// Formats ns as milliseconds with six decimals, right-aligned in width, as
-// "%*.6f" of ns / 1e6 prints it; returns the length. buf holds width + 24.
-int print_format_ms(char *buf, int width, int64_t ns);
-
-// ---------------------------------------------------------------------------
-// Value printers
-// ---------------------------------------------------------------------------
-
-// Where the value printers write, and what they do with a value they cannot
-// print: fail gets the (untranslated) reason and must not return.
-struct value_printer {
-    FILE *out;
-    void (*fail)(const char *reason);
-};
-
-// A scalar value by its kind ("not a scalar" for a kind outside 1 to 12).
-void print_scalar(const value_printer &vp, xyl_handle_t value);
-// Any slot or element value: null, scalar, string, struct, type or other
-// record ("inline aggregate slots/elements unhandled" for anything else).
-void print_target(const value_printer &vp, xyl_handle_t value);
-// As print_target, but a struct shows only its type name.
-void print_brief(const value_printer &vp, xyl_handle_t value);
-// The slots of a struct record: its type, then every other slot by name.
-void print_struct(const value_printer &vp, xyl_handle_t value);
 
 #endif

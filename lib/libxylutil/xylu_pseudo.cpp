@@ -65,9 +65,12 @@ char *xylui_pseudo_get_string(const xylu_event *e, int32_t j)
         xylu_event_data(e, k, nullptr, &v);
         kind = p->fields[k - 1].kind;
     }
-    uint32_t address = xylu_data_key_word(kind, &v);
-    if (kind == XYL_KIND_STRING)
+    // A string holds no address (its key word would be the copy's).
+    if (kind == XYL_KIND_STRING) {
         free(v.str);
+        return xylu::must_strdup("N/A", "malloc:");
+    }
+    uint32_t address = xylu_data_key_word(kind, &v);
     return xylu::must_strdup(xylui_funcname_lookup(p->tf, address), "malloc:");
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "xylu_api.h"
+#include "xylu_dump.h"
 #include "xylu_internal.h"
 
 namespace {
@@ -50,6 +51,10 @@ void query_all(xylu_tracefile *tf)
     xylu_walk(tf, visit, &visited, -1, -1);
     for (int32_t i = 0; i < xylu_pairs_count(); ++i)
         (void)xylu_pairs_basename(i);
+    // The text dump and the description read every value of every event.
+    xylu_print_tracefile(tf);
+    for (int32_t i = 0; i < n && i < 4096; ++i)
+        (void)describe_event(tf, xylu_event_by_index(tf, i));
 }
 
 }  // namespace

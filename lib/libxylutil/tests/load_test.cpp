@@ -448,6 +448,12 @@ TEST(LoadDerived, PseudoFieldsOfFuncStartAndFuncEnd)
             EXPECT_EQ(xylu_probe_data_kind_by_index(p, nfields + 1), 14);
             EXPECT_EQ(xylu_probe_data_kind_by_index(p, nfields + 2), 14);
             EXPECT_EQ(xylu_probe_data_index_by_name(p, "Callee_Function"), nfields + 2);
+            // Record slots: the real fields at k + 1, the pseudo fields none.
+            for (int k = 1; k <= nfields; ++k)
+                EXPECT_EQ(p->fields[k - 1].slot, k + 1);
+            EXPECT_EQ(p->fields[nfields].slot, -1);
+            EXPECT_EQ(p->fields[nfields + 1].slot, -1);
+            EXPECT_STREQ(p->fields[nfields].type_name, "function_name");
             const xylu_event *e = xylu_event_by_index(tf, xylu_probe_index(p));
             for (int k = nfields + 1; k <= nfields + 2; ++k) {
                 xylu_data_value a{}, b{};
