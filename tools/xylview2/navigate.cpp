@@ -6,6 +6,7 @@
 
 #include "cursor.h"
 #include "select.h"
+#include "xylu_api.h"
 #include "xylview_globals.h"
 
 const char *const navby_list[8] = {"current probe", "time",        "current tid", "current lwpid",

@@ -5,7 +5,8 @@
 
 #include <X11/Intrinsic.h>
 
-#include "xylu_api.h"
+struct xylu_event;
+struct xylu_tracefile;
 
 // The labels of the navigation list, null-terminated; position = method.
 extern const char *const navby_list[8];

@@ -1,5 +1,6 @@
 // select.cpp: the current event and the selection set (see select.h).
 #include "select.h"
+#include "xylu_api.h"
 
 #include <Xrt/Graph.h>
 #include <Xrt/Table.h>

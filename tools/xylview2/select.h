@@ -8,7 +8,8 @@
 
 #include <X11/Intrinsic.h>
 
-#include "xylu_api.h"
+struct xylu_event;
+struct xylu_tracefile;
 
 struct yv_axis_t;
 
