@@ -36,6 +36,13 @@
 
 namespace {
 
+Pixel get_pixel(Widget w, const char *resource)
+{
+    Pixel p = 0;
+    XtVaGetValues(w, resource, &p, nullptr);
+    return p;
+}
+
 const char *const kWindows[] = {"mainShell",   "printShell",      "aboutShell", "openFileShell", "plotShell",
                                 "iveditShell", "streditShell",    "selectShell", "threadlistShell", "listShell",
                                 "quitShell",   "statusShell",     "helpShell",  "fileMsgShell",  "printpShell",
@@ -123,9 +130,9 @@ TEST(DepthOne, NoColoursAndTheSameWindows)
     for (int i = 0; i < XD_ICON_COUNT; i++)
         EXPECT_NE(xd_icon_pixmap(i), (Pixmap)XmUNSPECIFIED_PIXMAP) << xd_icon_name(i);
     Widget label18 = xt_find(plotShell->plotForm, "label18"), label37 = xt_find(plotShell->plotForm, "label37");
-    EXPECT_EQ(xt_get_int(label18, XmNborderColor), xt_get_int(label37, XmNborderColor));
-    EXPECT_EQ(xt_get_int(xt_find(plotShell->plotForm, "form29"), XmNbackground),
-              xt_get_int(xt_find(plotShell->plotForm, "form25"), XmNbackground));
+    EXPECT_EQ(get_pixel(label18, XmNborderColor), get_pixel(label37, XmNborderColor));
+    EXPECT_EQ(get_pixel(xt_find(plotShell->plotForm, "form29"), XmNbackground),
+              get_pixel(xt_find(plotShell->plotForm, "form25"), XmNbackground));
     for (const char *name : kWindows)
         EXPECT_EQ(own_tree(window_shell(name)),
                   read_source_file(std::string("tools/xylview2/tests/golden/") + name + ".tree"))
@@ -137,9 +144,9 @@ TEST(Colours, GreyBordersAndStripOnAColourScreen)
 {
     build_windows();
     Widget label18 = xt_find(plotShell->plotForm, "label18"), label37 = xt_find(plotShell->plotForm, "label37");
-    EXPECT_NE(xt_get_int(label18, XmNborderColor), xt_get_int(label37, XmNborderColor));
-    EXPECT_NE(xt_get_int(xt_find(plotShell->plotForm, "form29"), XmNbackground),
-              xt_get_int(xt_find(plotShell->plotForm, "form25"), XmNbackground));
+    EXPECT_NE(get_pixel(label18, XmNborderColor), get_pixel(label37, XmNborderColor));
+    EXPECT_NE(get_pixel(xt_find(plotShell->plotForm, "form29"), XmNbackground),
+              get_pixel(xt_find(plotShell->plotForm, "form25"), XmNbackground));
     EXPECT_EQ(xt_get_dim(label18, XmNborderWidth), 10);
     XColor c;
     c.pixel = xd_pixel(0);
@@ -607,6 +614,28 @@ TEST(Dialogs, TitlesModalityAndLabels)
                        iveditMB, streditShell->streditSB, selectShell->selectMB, printpShell->printpMB,
                        hstatShell->hstatMB})
         EXPECT_FALSE(XtIsManaged(box)) << XtName(box);
+}
+
+// While a full-application-modal dialog shows, the other windows take no
+// input: the toolbar's print button (with a trace loaded) does nothing
+// until the quit dialog is gone.
+TEST(Dialogs, QuitDialogIsModal)
+{
+    build_windows();
+    static char fake_trace;
+    G_tfp = (xylu_tracefile *)&fake_trace;
+    xt_show(mainShell->mainShell);
+    XtManageChild(quitShell->quitMB);
+    xt_pump();
+    xt_click(mainShell->mainToolbarPrintB);
+    xt_pump();
+    EXPECT_FALSE(XtIsManaged(printShell->printMB));
+    ASSERT_TRUE(xt_click(quitShell->quitMB_cancel_button));
+    xt_pump();
+    ASSERT_TRUE(xt_click(mainShell->mainToolbarPrintB));
+    xt_pump();
+    EXPECT_TRUE(XtIsManaged(printShell->printMB));
+    G_tfp = nullptr;
 }
 
 TEST(Dialogs, OpenFileListsOnlyXylFiles)
