@@ -10,3 +10,7 @@ xyl_add_xtest(xylview_startup_test NO_DEPTH8
   LIBS xylview_viewer_process)
 target_compile_definitions(xylview_startup_test PRIVATE XYLVIEW_PROGRAM="$<TARGET_FILE:xylview>")
 add_dependencies(xylview_startup_test xylview)
+
+xyl_add_xtest(xylview_init_test NO_DEPTH8
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/init_test.cpp
+  LIBS xylview_windows_fixture xylview_logic xylview_windows xylview_logic probepoint_ctl)
