@@ -498,8 +498,11 @@ void draw_items(Widget w, Drawable dr)
         XSetForeground(d, g.gc, px);
         switch (it.kind) {
         case xrtk::Item::Line:
+            // The protocol carries 16-bit coordinates: far-off ends are cut
+            // to that range rather than wrapped.
             set_dashes(d, g.gc, it.lpat, it.width);
-            XDrawLine(d, dr, g.gc, it.xy[0], it.xy[1], it.xy[2], it.xy[3]);
+            XDrawLine(d, dr, g.gc, std::clamp(it.xy[0], -30000, 30000), std::clamp(it.xy[1], -30000, 30000),
+                      std::clamp(it.xy[2], -30000, 30000), std::clamp(it.xy[3], -30000, 30000));
             break;
         case xrtk::Item::Polyline:
         case xrtk::Item::Polygon: {
@@ -522,7 +525,8 @@ void draw_items(Widget w, Drawable dr)
                 set_dashes(d, g.gc, XRT_LPAT_SOLID, 1);
                 XDrawRectangle(d, dr, g.gc, it.xy[0], it.xy[1], std::max(0, it.xy[2] - 1), std::max(0, it.xy[3] - 1));
             } else {
-                XFillRectangle(d, dr, g.gc, it.xy[0], it.xy[1], std::max(1, it.xy[2]), std::max(1, it.xy[3]));
+                XFillRectangle(d, dr, g.gc, std::clamp(it.xy[0], -30000, 30000), std::clamp(it.xy[1], -30000, 30000),
+                           std::clamp(it.xy[2], 1, 30000), std::clamp(it.xy[3], 1, 30000));
             }
             break;
         case xrtk::Item::Text:

@@ -435,6 +435,44 @@ TEST(Resources, StyleConvertersRefuseBadText)
     EXPECT_EQ(two[1]->point, XRT_POINT_STAR);
 }
 
+TEST(Resources, EnumConvertersTakeNamesAndNumbers)
+{
+    Widget parent = form();
+    XtInitializeWidgetClass(xtXrtTableWidgetClass);
+    XtInitializeWidgetClass(xmXrtGearComboWidgetClass);
+    XtInitializeWidgetClass(xmXrtTabManagerWidgetClass);
+    struct {
+        const char *rep, *text;
+        int want;
+    } good[] = {{XmRXrtBorder, "Border3dOut", XRT_BORDER_3D_OUT},
+                {XmRXrtBorder, "borderetchedin", XRT_BORDER_ETCHED_IN},
+                {XmRXrtBorder, " 5 ", 5},
+                {XmRXrtType, "TypePlot", XRT_TYPE_PLOT},
+                {XmRXrtDataset, "Dataset2", XRT_DATASET2},
+                {XmRXrtRotate, "Rotate90", XRT_ROTATE_90},
+                {XmRXrtOrigin, "OriginMin", XRT_ORIGIN_MIN},
+                {XmRXrtTblMode, "mode_list", XRTTBL_MODE_LIST},
+                {XmRXrtTblSelectPolicy, "select_single", XRTTBL_SELECT_SINGLE},
+                {XmRXrtTblDispSb, "dispsb_never", XRTTBL_DISPSB_NEVER},
+                {XmRXrtTblBorder, "border_none", XRTTBL_BORDER_NONE},
+                {XmRXrtTblAlignment, "middle_end", XRTTBL_ALIGN_MIDDLE_END},
+                {XmRXrtGearArrowType, "arrow_with_underbar", XRTGEAR_ARROW_WITH_UNDERBAR},
+                {XmRXrtGearAttachPolicy, "attach_none", XRTGEAR_ATTACH_NONE}};
+    for (const auto &c : good) {
+        SCOPED_TRACE(c.text);
+        int v = -12345;
+        ASSERT_TRUE(convert(parent, c.rep, c.text, &v));
+        EXPECT_EQ(v, c.want);
+    }
+    testing::internal::CaptureStderr();
+    int v = -12345;
+    EXPECT_FALSE(convert(parent, XmRXrtBorder, "BorderWavy", &v));
+    EXPECT_FALSE(convert(parent, XmRXrtRotate, "12abc", &v));
+    EXPECT_FALSE(convert(parent, XmRXrtRotate, "", &v));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(v, -12345);
+}
+
 void nop(Widget, XtPointer, XtPointer) {}
 
 // Ghostscript's exit status for a file, output discarded.

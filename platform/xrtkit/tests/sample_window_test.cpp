@@ -298,6 +298,90 @@ TEST(SampleWindow, DataLineDrawnInItsColour)
     xt_screenshot(s.graph, "sample-graph");
 }
 
+TEST(SampleWindow, SettingTheSameDataAgainRedraws)
+{
+    Sample &s = sample();
+    xt_pump();
+    // Move the middle point down to (5, 0): the line now runs along the
+    // bottom; setting the same data object again shows it.
+    XrtDataSetPoint(s.data, 0, 1, 5, 0);
+    XrtMapResult p;
+    ASSERT_TRUE(XrtUnmap(s.graph, XRT_DATASET1, 2.5, 0.0, &p));
+    EXPECT_NE(xt_pixel(s.graph, p.pix_x, p.pix_y - 2), 0xFF0000u);
+    XtVaSetValues(s.graph, XmNxrtData, s.data, nullptr);
+    xt_pump();
+    EXPECT_EQ(xt_pixel(s.graph, p.pix_x, p.pix_y - 2), 0xFF0000u);
+}
+
+TEST(SampleWindow, ResizeCallsResizeCallback)
+{
+    Sample &s = sample();
+    std::vector<int> reasons;
+    XtAddCallback(
+        s.graph, XmNxrtResizeCallback,
+        [](Widget, XtPointer client, XtPointer call) {
+            ((std::vector<int> *)client)->push_back(((XrtAnyCallbackStruct *)call)->reason);
+        },
+        &reasons);
+    XtVaSetValues(s.shell, XmNwidth, 700, nullptr);
+    xt_pump();
+    EXPECT_FALSE(reasons.empty());
+    EXPECT_EQ(reasons.at(0), XRT_REASON_RESIZE);
+}
+
+// A graph set up as the viewer's timeline: one row per vid with a grey
+// grid line on every row, points without lines, red markers through the
+// current point.
+TEST(SampleWindow, TimelineLikeGraph)
+{
+    sample();
+    XtApp &app = xt_app();
+    Widget shell = XtVaAppCreateShell("timeline", "Timeline", topLevelShellWidgetClass, app.display, XmNwidth, 500,
+                                      XmNheight, 300, nullptr);
+    XrtDataStyle *grid = nullptr;
+    XrmValue from{sizeof("(LpatSolid FpatSolid \"grey\" 1 PointNone \"white\" 0)"),
+                  (XPointer) "(LpatSolid FpatSolid \"grey\" 1 PointNone \"white\" 0)"},
+        to{sizeof grid, (XPointer)&grid};
+    ASSERT_TRUE(XtConvertAndStore(shell, XtRString, &from, (char *)XmRXrtDataStyle, &to));
+    XrtData *d = XrtDataCreate(XRT_DATA_GENERAL, 2, 0);
+    const float x0[] = {10, 60}, y0[] = {1, 3}, x1[] = {40}, y1[] = {2};
+    XrtDataSetXValues(d, 0, 0, 2, x0);
+    XrtDataSetYValues(d, 0, 0, 2, y0);
+    XrtDataSetXValues(d, 1, 0, 1, x1);
+    XrtDataSetYValues(d, 1, 0, 1, y1);
+    XrtDataStyle dot = {XRT_LPAT_NONE, XRT_FPAT_NONE, "red", 0, XRT_POINT_DOT, "red", 7, 0, nullptr};
+    XrtDataStyle box = {XRT_LPAT_NONE, XRT_FPAT_NONE, "blue", 0, XRT_POINT_BOX, "blue", 7, 0, nullptr};
+    XrtDataStyle *styles[] = {&dot, &box, nullptr};
+    XrtDataStyle marker = {XRT_LPAT_SOLID, XRT_FPAT_SOLID, "red", 2, XRT_POINT_BOX, "red", 7, 0, nullptr};
+    Widget g = XtVaCreateManagedWidget(
+        "mainTimelineGraph", xtXrtGraphWidgetClass, shell, XmNxrtBorder, XRT_BORDER_3D_OUT, XmNxrtGraphBorder,
+        XRT_BORDER_ETCHED_IN, XmNxrtXTitle, "time (milliseconds)", XmNxrtYTitle, "virtual threads (vid)",
+        XmNxrtYTitleRotation, XRT_ROTATE_90, XmNxrtXGrid, XrtFloatToArgVal(3.40282e38), XmNxrtYGridDataStyle, grid,
+        XmNxrtXAxisMin, XrtFloatToArgVal(0.0), XmNxrtXAxisMax, XrtFloatToArgVal(100.0), XmNxrtYAxisMin,
+        XrtFloatToArgVal(0.5), XmNxrtYAxisMax, XrtFloatToArgVal(3.5), XmNxrtYTick, XrtFloatToArgVal(1.0),
+        XmNxrtYTickUseDefault, False, XmNxrtYNum, XrtFloatToArgVal(1.0), XmNxrtYNumUseDefault, False,
+        XmNxrtDataStyles, styles, XmNxrtData, d, XmNxrtXMarkerMethod, XRT_MARKER_METHOD_VALUE, XmNxrtXMarkerShow,
+        True, XmNxrtYMarkerShow, True, XmNxrtMarkerDataStyle, &marker, XmNxrtXMarker, XrtFloatToArgVal(40.0),
+        XmNxrtYMarker, XrtFloatToArgVal(2.0), nullptr);
+    xt_show(shell, 600, 0);
+    XrtMapResult row1, pt, mk;
+    ASSERT_TRUE(XrtUnmap(g, XRT_DATASET1, 80.0, 1.0, &row1));
+    // The grid line of row 1 away from points and markers.
+    EXPECT_EQ(xt_pixel(g, row1.pix_x, row1.pix_y), 0xBEBEBEu);
+    ASSERT_TRUE(XrtUnmap(g, XRT_DATASET1, 60.0, 3.0, &pt));
+    EXPECT_EQ(xt_pixel(g, pt.pix_x, pt.pix_y), 0xFF0000u);
+    // The markers cross at (40, 2), over the blue box of set 1.
+    ASSERT_TRUE(XrtUnmap(g, XRT_DATASET1, 40.0, 2.0, &mk));
+    EXPECT_EQ(xt_pixel(g, mk.pix_x, mk.pix_y + 30), 0xFF0000u);
+    EXPECT_EQ(xt_pixel(g, mk.pix_x + 3, mk.pix_y + 3), 0x0000FFu);
+    XrtPickResult r;
+    ASSERT_TRUE(XrtPick(g, XRT_DATASET1, mk.pix_x + 2, mk.pix_y - 2, &r, XRT_PICK_FOCUS_XY));
+    EXPECT_EQ(r.set, 1);
+    EXPECT_EQ(r.point, 0);
+    EXPECT_LT(r.distance, 6);
+    xt_screenshot(shell, "timeline-graph");
+}
+
 TEST(SampleWindow, PickFindsNearestPoint)
 {
     Sample &s = sample();

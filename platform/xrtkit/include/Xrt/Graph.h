@@ -83,6 +83,13 @@
  * widget's copy, valid until the resource is set again.
  *
  * Strings (titles) are copied; XtGetValues returns the widget's copy.
+ *
+ * Callbacks: xrtModifyCallback as the actions above say; xrtResizeCallback
+ * whenever the widget's size changes (reason XRT_REASON_RESIZE);
+ * xrtTransformCallback after a drawing whose x or y axis bounds differ from
+ * the previous drawing's (reason XRT_REASON_TRANSFORM). Setting any graph
+ * resource redraws the graph (through an Expose event), also setting
+ * xrtData or xrtData2 again to the same object after changing its points.
  */
 #ifndef XRT_GRAPH_H
 #define XRT_GRAPH_H

@@ -5,8 +5,8 @@
  * A tab button is a child of a tab manager and names the page it shows.
  * Activating it (button 1, or the activate action) makes it the manager's
  * active tab; its activateCallback runs after that. Several tabs may name
- * the same page. It is drawn as a tab: raised on three sides, open towards
- * the page when active.
+ * the same page. It is drawn as a push button; the tab manager sets the
+ * active tab two pixels taller than the others, reaching down to the page.
  *
  * Resources (besides XmPushButton's):
  *  name                  type     default

@@ -43,9 +43,10 @@
  *  xrtTblEditableContext          Boolean            True
  *  xrtTblFontListContext          XmFontList         null (the kit's font)
  *  xrtTblPixelHeightContext       int                XRTTBL_VARIABLE (the row)
- *  xrtTblPixelWidthContext        int                0 = from xrtTblCharWidthContext;
+ *  xrtTblPixelWidthContext        int                unset: from xrtTblCharWidthContext
+ *                                                    (XtGetValues gives the pixels);
  *                                                    XRTTBL_VARIABLE follows the
- *                                                    contents; XRTTBL_HIDDEN hides
+ *                                                    contents; XRTTBL_HIDDEN (0) hides
  *  xrtTblTraversableContext       Boolean            True
  *
  * Widths are column attributes and heights row attributes: a width set in
