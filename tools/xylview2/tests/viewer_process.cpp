@@ -72,7 +72,7 @@ std::string drop_font_warnings(const std::string &text)
 }
 
 ViewerRun run_viewer(const std::string &program, const std::vector<std::string> &args,
-                     const ViewerOptions &opt)
+                     const ViewerOptions &opt, const char *name)
 {
     ViewerRun run;
     Display *d = XOpenDisplay(nullptr);
@@ -94,7 +94,7 @@ ViewerRun run_viewer(const std::string &program, const std::vector<std::string> 
         if (opt.no_display)
             unsetenv("DISPLAY");
         std::vector<char *> argv;
-        argv.push_back(const_cast<char *>("xylview"));
+        argv.push_back(const_cast<char *>(name));
         for (const std::string &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
@@ -130,6 +130,8 @@ ViewerRun run_viewer(const std::string &program, const std::vector<std::string> 
             else
                 titles[w] = t;
             run.windows.push_back((ev.type == MapNotify ? "map " : "unmap ") + t);
+            run.times.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             if (!stopped && opt.stop_when && opt.stop_when(run.windows)) {
                 run.seconds =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

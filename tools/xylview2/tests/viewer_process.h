@@ -18,6 +18,7 @@ struct ViewerRun {
     int status = -1;            // exit status when exited
     std::string out, err;       // standard output and error
     WindowEvents windows;       // what the outside client saw, in order
+    std::vector<double> times;  // seconds from the start to each of them
     double seconds = 0;         // from the start to the end or the stop
 };
 
@@ -29,9 +30,9 @@ struct ViewerOptions {
     std::function<bool(const WindowEvents &)> stop_when;
 };
 
-// Runs program with argv[0] "xylview" and args.
+// Runs program with argv[0] "xylview" (or name) and args.
 ViewerRun run_viewer(const std::string &program, const std::vector<std::string> &args,
-                     const ViewerOptions &opt = {});
+                     const ViewerOptions &opt = {}, const char *name = "xylview");
 
 // text without the two font-conversion warnings that the windows give on a
 // server without those fonts.
