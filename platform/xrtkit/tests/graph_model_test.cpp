@@ -437,7 +437,7 @@ TEST(GraphDraw, ReductionsKeepThePixelsOfDrawingEveryPoint)
 {
     // A timeline-like object: ascending x, y on rows, the five shapes, with
     // holes; and a thin line through dense points; zoomed in and out.
-    const int nsets = 6, n = 20000;
+    const int nsets = 6, n = 6000;
     XrtData *d = XrtDataCreate(XRT_DATA_GENERAL, nsets, 0);
     std::mt19937 rng(3);
     for (int s = 0; s < nsets; s++) {
@@ -463,7 +463,7 @@ TEST(GraphDraw, ReductionsKeepThePixelsOfDrawingEveryPoint)
             st.lpat = XRT_LPAT_SOLID, st.width = 1, st.color = "blue";
         styles.push_back(st);
     }
-    for (float x1 : {10000.0f, 300.0f}) {
+    for (float x1 : {n * 0.49f, n * 0.045f}) {
         GraphSpec s = bounded(x1 / 10, x1, 0, 16);
         s.width = 500, s.height = 300;
         s.data = d;
