@@ -740,6 +740,55 @@ void scrolled(Widget sb, XtPointer client, XtPointer call)
     paint(w);
 }
 
+// The context resources the resource database gives this table, looked up
+// apart from the argument list, applied to all cells.
+void apply_database_defaults(Widget w)
+{
+    struct {
+        int alignment, border_type, char_width, pixel_height, pixel_width;
+        Boolean editable, traversable;
+        XmFontList font_list;
+    } db;
+#define DB_OFF(field) XtOffsetOf(decltype(db), field)
+#define DB_INT(name, cls, rep, field) \
+    {(String)name, (String)cls, (String)rep, sizeof(int), DB_OFF(field), (String)XtRImmediate, (XtPointer)(intptr_t)k_unset}
+#define DB_BOOL(name, cls, field) \
+    {(String)name, (String)cls, (String)XtRBoolean, sizeof(Boolean), DB_OFF(field), (String)XtRImmediate, \
+     (XtPointer)(intptr_t)k_unset_bool}
+    XtResource res[] = {
+        DB_INT(XmNxrtTblAlignmentContext, XmCXrtTblAlignment, XmRXrtTblAlignment, alignment),
+        DB_INT(XmNxrtTblBorderTypeContext, XmCXrtTblBorderType, XmRXrtTblBorder, border_type),
+        DB_INT(XmNxrtTblCharWidthContext, XmCXrtTblCharWidth, XtRInt, char_width),
+        DB_INT(XmNxrtTblPixelHeightContext, XmCXrtTblPixelHeight, XtRInt, pixel_height),
+        DB_INT(XmNxrtTblPixelWidthContext, XmCXrtTblPixelWidth, XtRInt, pixel_width),
+        DB_BOOL(XmNxrtTblEditableContext, XmCXrtTblEditable, editable),
+        DB_BOOL(XmNxrtTblTraversableContext, XmCXrtTblTraversable, traversable),
+        {(String)XmNxrtTblFontListContext, (String)XmCXrtTblFontList, (String)XmRFontList, sizeof(XmFontList),
+         DB_OFF(font_list), (String)XtRImmediate, (XtPointer) nullptr},
+    };
+#undef DB_INT
+#undef DB_BOOL
+#undef DB_OFF
+    if (!XtParent(w))
+        return;
+    XtGetSubresources(XtParent(w), &db, XtName(w), w->core.widget_class->core_class.class_name, res, XtNumber(res),
+                      nullptr, 0);
+    const std::pair<const char *, int> ints[] = {{XmNxrtTblAlignmentContext, db.alignment},
+                                                 {XmNxrtTblBorderTypeContext, db.border_type},
+                                                 {XmNxrtTblCharWidthContext, db.char_width},
+                                                 {XmNxrtTblPixelHeightContext, db.pixel_height},
+                                                 {XmNxrtTblPixelWidthContext, db.pixel_width}};
+    for (const auto &[name, v] : ints)
+        if (v != k_unset)
+            apply_context_arg(w, Arg{(String)name, (XtArgVal)v});
+    if (db.editable != k_unset_bool)
+        apply_context_arg(w, Arg{(String)XmNxrtTblEditableContext, (XtArgVal)db.editable});
+    if (db.traversable != k_unset_bool)
+        apply_context_arg(w, Arg{(String)XmNxrtTblTraversableContext, (XtArgVal)db.traversable});
+    if (db.font_list)
+        apply_context_arg(w, Arg{(String)XmNxrtTblFontListContext, (XtArgVal)db.font_list});
+}
+
 void ClassInitialize()
 {
     xrtk::register_enum(XmRXrtTblMode, k_mode, 2);
@@ -773,22 +822,10 @@ void Initialize(Widget, Widget w, ArgList args, Cardinal *nargs)
     }
     p.table_list = p.default_list;
     set_labels(w);
-    // Context resources from the resource database apply to all cells;
-    // those in the argument list are applied in order after them.
-    Arg fromdb[] = {{(String)XmNxrtTblAlignmentContext, (XtArgVal)t.ctx_alignment},
-                    {(String)XmNxrtTblBorderTypeContext, (XtArgVal)t.ctx_border_type},
-                    {(String)XmNxrtTblCharWidthContext, (XtArgVal)t.ctx_char_width},
-                    {(String)XmNxrtTblPixelHeightContext, (XtArgVal)t.ctx_pixel_height},
-                    {(String)XmNxrtTblPixelWidthContext, (XtArgVal)t.ctx_pixel_width}};
-    for (const Arg &a : fromdb)
-        if ((int)a.value != k_unset && !xrtk::args_have(args, *nargs, a.name))
-            apply_context_arg(w, a);
-    if (t.ctx_editable != k_unset_bool && !xrtk::args_have(args, *nargs, XmNxrtTblEditableContext))
-        apply_context_arg(w, Arg{(String)XmNxrtTblEditableContext, (XtArgVal)t.ctx_editable});
-    if (t.ctx_traversable != k_unset_bool && !xrtk::args_have(args, *nargs, XmNxrtTblTraversableContext))
-        apply_context_arg(w, Arg{(String)XmNxrtTblTraversableContext, (XtArgVal)t.ctx_traversable});
-    if (t.ctx_font_list && !xrtk::args_have(args, *nargs, XmNxrtTblFontListContext))
-        apply_context_arg(w, Arg{(String)XmNxrtTblFontListContext, (XtArgVal)t.ctx_font_list});
+    // Context resources from the resource database apply to all cells
+    // first (also those the argument list names again: the arguments come
+    // after them); then the argument list, in order.
+    apply_database_defaults(w);
     for (Cardinal i = 0; i < *nargs; i++)
         apply_context_arg(w, args[i]);
     t.context_arg = &t.context;
