@@ -1,0 +1,5 @@
+# Tests of the table, the combo box and the tab manager under X: cells,
+# contexts, repainting, selection and scrolling of the table; choosing in
+# the combo box's list; changing pages of the tab manager.
+xyl_add_xtest(xrtkit_table_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_test.cpp LIBS xrtkit)
+xyl_add_xtest(xrtkit_gear_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gear_test.cpp LIBS xrtkit)
