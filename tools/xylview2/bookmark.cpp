@@ -10,7 +10,10 @@
 
 #include "etable.h"
 #include "probepoint.h"
-#include "viewport_calls.h"
+#include "pan.h"
+#include "scale.h"
+#include "scroll.h"
+#include "zoom.h"
 #include "xylview_globals.h"
 
 #define BOOKMARK_STR2(x) #x

@@ -24,7 +24,10 @@
 #include "select.h"
 #include "select_xfixture.h"
 #include "xtest.h"
-#include "viewport_calls.h"
+#include "pan.h"
+#include "scale.h"
+#include "scroll.h"
+#include "zoom.h"
 #include "xylu_api.h"
 #include "xylview_globals.h"
 
