@@ -1,0 +1,14 @@
+# X tests of the interval definitions, their editor and the configuration
+# menu. Fixtures: the sample job merged at test time (xylu_fixture).
+set(XYLVIEW_IV_TESTS ${CMAKE_CURRENT_LIST_DIR})
+add_library(xylview_intervals_fixture STATIC ${XYLVIEW_IV_TESTS}/intervals_fixture.cpp)
+# The stubs of xylview_windows call into xylview_logic, which reads the
+# globals of xylview_windows: the pair is listed twice for the linker.
+target_link_libraries(xylview_intervals_fixture PUBLIC xylview_windows_fixture xylview_windows
+                      xylview_logic xylview_windows xylview_logic xylu_fixture xyl_xtest)
+target_include_directories(xylview_intervals_fixture PUBLIC ${XYLVIEW_IV_TESTS})
+
+xyl_add_xtest(xylview_intervals_test NO_DEPTH8
+  SOURCES ${XYLVIEW_IV_TESTS}/intervals_test.cpp
+  LIBS xylview_intervals_fixture)
+add_dependencies(xylview_intervals_test xylgen xylmerge)
