@@ -1,27 +1,22 @@
 // intervals_fixture.cpp: the interval tests' trace, load and list readers.
 #include "intervals_fixture.h"
 
-#include <cstdlib>
-
 #include <Xm/List.h>
 
 #include "fixture.h"
-#include "ivedit.h"
-#include "defs.h"
+#include "load.h"
 #include "xtest.h"
 #include "xylu_api.h"
 #include "xylview_globals.h"
-#include "aspec.h"
 
 std::string sample_trace(std::string *error)
 {
     static std::string path;
     static std::string why;
-    static xylu_fixture::temp_dir *dir = nullptr;
     if (path.empty() && why.empty()) {
-        dir = new xylu_fixture::temp_dir();
+        static xylu_fixture::temp_dir dir;  // removed at exit
         xylu_fixture::merged_trace m = xylu_fixture::merge_job(
-            dir->path, {"--seed", "2026", "--ranks", "4", "--events", "1500", "--threads", "3", "--lwps", "2", "--idle-ns", "0"});
+            dir.path, {"--seed", "2026", "--ranks", "4", "--events", "1500", "--threads", "3", "--lwps", "2", "--idle-ns", "0"});
         if (m.ok)
             path = m.path;
         else
@@ -32,35 +27,13 @@ std::string sample_trace(std::string *error)
     return path;
 }
 
-static void s_free_definitions(yv_interval *iv)
-{
-    while (iv) {
-        yv_interval *next = iv->next;
-        free(iv->name);
-        free(iv->keys1);
-        free(iv->keys2);
-        free(iv->activities);
-        free(iv);
-        iv = next;
-    }
-}
-
 xylu_tracefile *load_for_intervals(const std::string &path)
 {
-    xylu_tracefile *tf = xylu_loaded_tracefile(xylu_load_tracefile(path.c_str()));
-    if (!tf)
-        return nullptr;
-    if (G_interval_count > 0) {
-        XmListDeleteItemsPos(plotShell->plotCollectList, G_interval_count, 1);
-        G_interval_count = 0;
-    }
-    s_free_definitions(G_intervals);
-    G_intervals = nullptr;
-    G_tfp = tf;
-    defs_scan_config_files();
-    ivedit_init();
+    xylu_tracefile *before = G_tfp;
+    std::string p = path;
+    load_tracefile(&p[0], nullptr, nullptr);
     xt_pump();
-    return tf;
+    return G_tfp != before ? G_tfp : nullptr;
 }
 
 std::vector<std::string> list_items(Widget list)

@@ -1,7 +1,5 @@
 // intervals_fixture.h: what the interval tests share: a merged sample job,
-// a trace load as the loader does it for the interval list (unload the
-// previous definitions, read the configuration, set the editor up), and
-// readers of Motif lists.
+// a trace load through the viewer's loader, and readers of Motif lists.
 #ifndef XYLVIEW_INTERVALS_FIXTURE_H
 #define XYLVIEW_INTERVALS_FIXTURE_H
 
@@ -16,9 +14,9 @@ struct xylu_tracefile;
 // process; "" when xylgen or xylmerge failed (the reason in *error).
 std::string sample_trace(std::string *error);
 
-// Loads path as the viewer's trace: the definitions of the previous trace
-// leave the list and are freed, G_tfp is the new trace, the registered
-// configuration files (or the pairs) are read and the editor is set up.
+// Loads path with the viewer's loader (which reads the registered
+// configuration files, or the pairs, and sets the editor up); the new
+// trace, or null when the load failed.
 xylu_tracefile *load_for_intervals(const std::string &path);
 
 // The texts of a list's items, in order; the selected positions.
