@@ -15,6 +15,8 @@
 #include <Xrt/Gear.h>
 #include <Xrt/Graph.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,17 +184,22 @@ void load_tracefile(char *path, const char *executable, const char *linkmap)
         select_event_by_evtptr(G_cur_evt);
 
     s_set_tracefile_path(file.c_str());
-    const char *base = pathutil_get_basename(G_tracefile_path);
-    xmisc_set_title(mainShell->mainShell, (std::string("XYLView 2.0 Timeline - ") + base).c_str());
+    // The titles end in " - " and the base name of G_tracefile_path.
+    xmisc_set_title(mainShell->mainShell, "XYLView 2.0 Timeline");
     if (plotShell)
-        xmisc_set_title(plotShell->plotShell, (std::string("XYLView 2.0 Plot - ") + base).c_str());
+        xmisc_set_title(plotShell->plotShell, "XYLView 2.0 Plot");
 
     ivedit_init();
     cursor_reset();
 
     // Nothing holds the previous trace's handles any more.
-    if (old && old != tf)
+    if (old && old != tf) {
         xylu_unload_tracefile(old);
+        // Hand the freed tables back to the system: the parse on threads
+        // leaves them in per-thread heaps that would otherwise keep a
+        // reload's peak resident.
+        malloc_trim(0);
+    }
     s_watch(false);
     s_loading = false;
 }

@@ -1,6 +1,8 @@
 // data.cpp: graph data objects: sets of points with x and y values and a
 // display value per set. An array object keeps one x array (set 0's) that
 // every set shares; a general object one per set.
+#include "graph_model.h"
+
 #include <Xrt/Xrt.h>
 
 #include <vector>
@@ -149,3 +151,21 @@ int XrtDataGetDisplay(const XrtData *data, int set)
 }
 
 } // extern "C"
+
+namespace xrtk {
+
+const float *data_x(const XrtData *d, int set)
+{
+    if (!good_set(d, set) || d->sets[set].y.empty())
+        return nullptr;
+    return d->kind == XRT_DATA_ARRAY ? d->sets[0].x.data() : d->sets[set].x.data();
+}
+
+const float *data_y(const XrtData *d, int set)
+{
+    if (!good_set(d, set) || d->sets[set].y.empty())
+        return nullptr;
+    return d->sets[set].y.data();
+}
+
+} // namespace xrtk

@@ -9,6 +9,7 @@
 #include <Xm/XmP.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -308,23 +309,54 @@ void Destroy(Widget w)
 
 void Realize(Widget w, XtValueMask *mask, XSetWindowAttributes *attrs)
 {
-    // Our own drawing covers the window; keep the server from clearing
-    // it first when double buffering.
-    if (gp(w).double_buffer) {
-        *mask |= CWBitGravity;
-        attrs->bit_gravity = ForgetGravity;
-    }
+    // Our own drawing covers the window: no background, so that a redraw
+    // request (XClearArea with exposures) leaves the picture until the
+    // Expose copies the new one; every size change exposes it all.
+    *mask &= ~(XtValueMask)CWBackPixel;
+    *mask |= CWBackPixmap | CWBitGravity;
+    attrs->background_pixmap = None;
+    attrs->bit_gravity = ForgetGravity;
     XtCreateWindow(w, InputOutput, CopyFromParent, *mask, attrs);
+}
+
+// Asks for a redraw with an Expose of the whole window (one request until
+// the Expose comes; the event loop then draws once for any number of
+// changes).
+void request_redraw(Widget w)
+{
+    XrtGraphPart &g = gp(w);
+    if (!XtIsRealized(w) || g.redraw_pending)
+        return;
+    g.redraw_pending = True;
+    XClearArea(XtDisplay(w), XtWindow(w), 0, 0, 0, 0, True);
 }
 
 void Resize(Widget w)
 {
     XrtGraphPart &g = gp(w);
     free_buffer(w);
-    if (g.model)
-        g.model->laid_out = false;
+    g.model->layout_dirty = g.model->data_dirty = true;
+    request_redraw(w);
     XrtAnyCallbackStruct cb{XRT_REASON_RESIZE, nullptr};
     XtCallCallbackList(w, g.resize_callback, &cb);
+}
+
+// Resources of the marker layer, and those that draw nothing; every other
+// resource belongs to the data layer.
+bool marker_resource(const char *name)
+{
+    static const char *const names[] = {XmNxrtXMarker,     XmNxrtYMarker,     XmNxrtXMarkerMethod,
+                                        XmNxrtXMarkerShow, XmNxrtYMarkerShow, XmNxrtMarkerDataStyle};
+    for (const char *n : names)
+        if (strcmp(n, name) == 0)
+            return true;
+    return false;
+}
+
+bool silent_resource(const char *name)
+{
+    return strcmp(name, XmNxrtModifyCallback) == 0 || strcmp(name, XmNxrtResizeCallback) == 0 ||
+           strcmp(name, XmNxrtTransformCallback) == 0 || strcmp(name, XmNxrtDoubleBuffer) == 0;
 }
 
 // Replaces the widget's copy in `cur` when the caller set a new value.
@@ -356,13 +388,32 @@ Boolean SetValues(Widget old, Widget, Widget w, ArgList args, Cardinal *nargs)
         if (g.gc && g.font)
             XSetFont(XtDisplay(w), g.gc, g.font->fid);
     }
-    if (g.double_buffer != o.double_buffer)
-        free_buffer(w);
-    // Every change of a graph resource shows: Xt then clears the window,
-    // and the Expose that follows redraws from the model.
+    if (((XmPrimitiveWidget)w)->primitive.foreground != ((XmPrimitiveWidget)old)->primitive.foreground ||
+        w->core.background_pixel != old->core.background_pixel) {
+        if (g.band_gc)
+            XFreeGC(XtDisplay(w), g.band_gc);
+        g.band_gc = nullptr;
+    }
     clear_use_defaults(w, args, *nargs);
-    g.model->laid_out = false;
-    return True;
+    // Never draws and never reads the data: it only notes which layer the
+    // arguments change (a data resource set again to the same object
+    // counts) and asks for an Expose.
+    XrtGraphModel &mh = *g.model;
+    bool redraw = false;
+    for (Cardinal i = 0; i < *nargs; i++) {
+        const char *name = args[i].name;
+        if (silent_resource(name))
+            continue;
+        redraw = true;
+        mh.layout_dirty = true;
+        if (!marker_resource(name))
+            mh.data_dirty = true;
+        if (strcmp(name, XmNxrtData) == 0 || strcmp(name, XmNxrtData2) == 0)
+            mh.facts_dirty = true;
+    }
+    if (redraw)
+        request_redraw(w);
+    return False;
 }
 
 // ---- the X back end ----------------------------------------------------
@@ -484,16 +535,14 @@ void draw_bevel(Widget w, Drawable dr, const xrtk::Item &it)
                    std::max(1, it.width), type);
 }
 
-void draw_items(Widget w, Drawable dr)
+void draw_items(Widget w, Drawable dr, const std::vector<xrtk::Item> &items)
 {
     XrtGraphPart &g = gp(w);
     Display *d = XtDisplay(w);
     XrtGraphModel &mh = *g.model;
     Colormap cmap = w->core.colormap;
     unsigned long fg = ((XmPrimitiveWidget)w)->primitive.foreground, bg = w->core.background_pixel;
-    XSetForeground(d, g.gc, bg);
-    XFillRectangle(d, dr, g.gc, 0, 0, w->core.width, w->core.height);
-    for (const xrtk::Item &it : mh.gm.display) {
+    for (const xrtk::Item &it : items) {
         unsigned long px = it.color == "background" ? bg : xrtk::color_pixel(mh.colors, d, cmap, it.color, fg);
         XSetForeground(d, g.gc, px);
         switch (it.kind) {
@@ -579,30 +628,135 @@ void draw_band(Widget w)
     XDrawRectangle(XtDisplay(w), XtWindow(w), g.band_gc, x, y, bw, bh);
 }
 
+static_assert(sizeof(xrtk::Rect16) == sizeof(XRectangle) && sizeof(xrtk::Seg16) == sizeof(XSegment),
+              "the model's batches go to Xlib as they are");
+
+XPoint clamp_point(int x, int y)
+{
+    return {(short)std::clamp(x, -30000, 30000), (short)std::clamp(y, -30000, 30000)};
+}
+
+// The data sets in drawing order, clipped to the plot: bars, lines, then
+// the markers of each set, every kind in batched requests (one request per
+// marker only when every point is drawn, for comparison).
+void draw_sets(Widget w, Drawable dr)
+{
+    XrtGraphPart &g = gp(w);
+    Display *d = XtDisplay(w);
+    XrtGraphModel &mh = *g.model;
+    const xrtk::GraphModel &m = mh.gm;
+    Colormap cmap = w->core.colormap;
+    unsigned long fg = ((XmPrimitiveWidget)w)->primitive.foreground;
+    XRectangle clip = {(short)m.area_x, (short)m.area_y, (unsigned short)m.area_w, (unsigned short)m.area_h};
+    XSetClipRectangles(d, g.gc, 0, 0, &clip, 1, Unsorted);
+    std::vector<XPoint> pts;
+    for (const xrtk::SetDrawing &sd : m.sets) {
+        const xrtk::Style &st = sd.style;
+        if (!sd.bars.empty()) {
+            XSetForeground(d, g.gc, xrtk::color_pixel(mh.colors, d, cmap, st.color, fg));
+            XFillRectangles(d, dr, g.gc, (XRectangle *)sd.bars.data(), (int)sd.bars.size());
+        }
+        if (!sd.lines.empty()) {
+            XSetForeground(d, g.gc, xrtk::color_pixel(mh.colors, d, cmap, st.color, fg));
+            set_dashes(d, g.gc, st.lpat, st.width);
+            for (const std::vector<int> &run : sd.lines) {
+                pts.clear();
+                for (size_t i = 0; i + 1 < run.size(); i += 2)
+                    pts.push_back(clamp_point(run[i], run[i + 1]));
+                XDrawLines(d, dr, g.gc, pts.data(), (int)pts.size(), CoordModeOrigin);
+            }
+        }
+        if (sd.rects.empty() && sd.segs.empty())
+            continue;
+        XSetForeground(d, g.gc, xrtk::color_pixel(mh.colors, d, cmap, st.pcolor, fg));
+        set_dashes(d, g.gc, XRT_LPAT_SOLID, 0);
+        XRectangle *r = (XRectangle *)sd.rects.data();
+        XSegment *sg = (XSegment *)sd.segs.data();
+        if (sd.reduced) {
+            if (!sd.rects.empty())
+                XFillRectangles(d, dr, g.gc, r, (int)sd.rects.size());
+            if (!sd.segs.empty())
+                XDrawSegments(d, dr, g.gc, sg, (int)sd.segs.size());
+            continue;
+        }
+        size_t n = sd.marks.size() / 2;
+        for (size_t k = 0; k < n; k++) {
+            if (sd.rects_per_mark)
+                XFillRectangles(d, dr, g.gc, r + k * sd.rects_per_mark, (int)sd.rects_per_mark);
+            if (sd.segs_per_mark)
+                XDrawSegments(d, dr, g.gc, sg + k * sd.segs_per_mark, (int)sd.segs_per_mark);
+        }
+    }
+    XSetClipMask(d, g.gc, None);
+}
+
+// Renders the data layer (frame, data, axes) into the back pixmap.
+void render(Widget w)
+{
+    XrtGraphPart &g = gp(w);
+    Display *d = XtDisplay(w);
+    XrtGraphModel &mh = *g.model;
+    auto t0 = std::chrono::steady_clock::now();
+    if (g.buffer == None || g.buffer_width != w->core.width || g.buffer_height != w->core.height) {
+        free_buffer(w);
+        g.buffer = XCreatePixmap(d, XtWindow(w), std::max<int>(1, w->core.width), std::max<int>(1, w->core.height),
+                                 w->core.depth);
+        g.buffer_width = w->core.width;
+        g.buffer_height = w->core.height;
+    }
+    xrtk::graph_refresh(w);
+    xrtk::DrawOptions o;
+    o.reduce = mh.reduce;
+    xrtk::gm_draw_data(mh.gm, mh.facts1, mh.facts2, o);
+    auto t1 = std::chrono::steady_clock::now();
+    XSetForeground(d, g.gc, w->core.background_pixel);
+    XFillRectangle(d, g.buffer, g.gc, 0, 0, w->core.width, w->core.height);
+    draw_items(w, g.buffer, mh.gm.under);
+    draw_sets(w, g.buffer);
+    draw_items(w, g.buffer, mh.gm.over);
+    mh.gm.sets.clear();
+    mh.gm.sets.shrink_to_fit();
+    mh.data_dirty = false;
+    mh.renders++;
+    auto t2 = std::chrono::steady_clock::now();
+    mh.last_draw_ms = std::chrono::duration<double, std::milli>(t2 - t1).count();
+    mh.last_render_ms = std::chrono::duration<double, std::milli>(t2 - t0).count();
+}
+
+// The marker layer over the window's copy of the data layer, clipped to
+// the plot.
+void draw_markers(Widget w)
+{
+    XrtGraphPart &g = gp(w);
+    const xrtk::GraphModel &m = g.model->gm;
+    if (m.markers.empty())
+        return;
+    Display *d = XtDisplay(w);
+    XRectangle clip = {(short)m.area_x, (short)m.area_y, (unsigned short)m.area_w, (unsigned short)m.area_h};
+    XSetClipRectangles(d, g.gc, 0, 0, &clip, 1, Unsorted);
+    draw_items(w, XtWindow(w), m.markers);
+    XSetClipMask(d, g.gc, None);
+}
+
 void Redisplay(Widget w, XEvent *, Region)
 {
     if (!XtIsRealized(w))
         return;
     XrtGraphPart &g = gp(w);
+    XrtGraphModel &mh = *g.model;
     Display *d = XtDisplay(w);
+    g.redraw_pending = False;
     make_gcs(w);
-    xrtk::graph_refresh(w);
-    if (g.double_buffer) {
-        if (g.buffer == None || g.buffer_width != w->core.width || g.buffer_height != w->core.height) {
-            free_buffer(w);
-            g.buffer = XCreatePixmap(d, XtWindow(w), w->core.width, w->core.height, w->core.depth);
-            g.buffer_width = w->core.width;
-            g.buffer_height = w->core.height;
-        }
-        draw_items(w, g.buffer);
-        XCopyArea(d, g.buffer, XtWindow(w), g.gc, 0, 0, w->core.width, w->core.height, 0, 0);
-    } else {
-        draw_items(w, XtWindow(w));
-    }
+    if (mh.data_dirty || g.buffer == None || g.buffer_width != w->core.width || g.buffer_height != w->core.height)
+        render(w);
+    else
+        xrtk::graph_layout(w);
+    XCopyArea(d, g.buffer, XtWindow(w), g.gc, 0, 0, w->core.width, w->core.height, 0, 0);
+    draw_markers(w);
+    mh.copies++;
     if (g.band_active)
         draw_band(w);
     // The transform callback tells that the axes now map differently.
-    XrtGraphModel &mh = *g.model;
     if (mh.gm.x.min != mh.last_x[0] || mh.gm.x.max != mh.last_x[1] || mh.gm.y.min != mh.last_y[0] ||
         mh.gm.y.max != mh.last_y[1]) {
         mh.last_x[0] = mh.gm.x.min;
@@ -648,7 +802,7 @@ void ModifyStart(Widget w, XEvent *ev, String *, Cardinal *)
     if (g.band_active && XtIsRealized(w))
         draw_band(w);
     g.band_active = False;
-    XrtModifyCallbackStruct cb{XRT_REASON_MODIFY_START, ev, True, x, y};
+    XrtModifyCallbackStruct cb{XRT_REASON_MODIFY_START, ev, False, x, y};
     XtCallCallbackList(w, g.modify_callback, &cb);
     if (!cb.doit || !XtIsRealized(w))
         return;
@@ -724,9 +878,12 @@ FontMetrics graph_metrics(XFontStruct *font)
     return m;
 }
 
-void graph_refresh(Widget w)
+void graph_layout(Widget w)
 {
     XrtGraphPart &g = gp(w);
+    XrtGraphModel &mh = *g.model;
+    if (!mh.layout_dirty)
+        return;
     GraphSpec s;
     s.width = w->core.width;
     s.height = w->core.height;
@@ -803,20 +960,56 @@ void graph_refresh(Widget w)
     s.have_marker_style = g.marker_style != nullptr;
     s.marker_style = model_style(g.marker_style);
     s.font = graph_metrics(g.font);
-    gm_update(g.model->gm, s);
-    g.model->laid_out = true;
+    gm_layout(mh.gm, s, mh.facts1, mh.facts2);
+    mh.layout_dirty = false;
+}
+
+void graph_refresh(Widget w)
+{
+    XrtGraphModel &mh = *gp(w).model;
+    if (mh.facts_dirty) {
+        gm_facts(gp(w).data, &mh.facts1);
+        gm_facts(gp(w).data2, &mh.facts2);
+        mh.facts_dirty = false;
+        mh.layout_dirty = true;
+    }
+    graph_layout(w);
+}
+
+GraphStats graph_stats(Widget w)
+{
+    GraphStats st;
+    if (!w || !XrtIsGraph(w))
+        return st;
+    const XrtGraphModel &mh = *gp(w).model;
+    st.renders = mh.renders;
+    st.copies = mh.copies;
+    st.draw = mh.gm.stats;
+    st.render_ms = mh.last_render_ms;
+    st.draw_ms = mh.last_draw_ms;
+    return st;
+}
+
+void graph_set_reduce(Widget w, bool reduce)
+{
+    if (!w || !XrtIsGraph(w))
+        return;
+    gp(w).model->reduce = reduce;
+    gp(w).model->data_dirty = true;
+    request_redraw(w);
 }
 
 } // namespace xrtk
 
 extern "C" {
 
+// Mapping uses the layout of the current resources and the data facts
+// found when the data was last read: it never reads the data itself.
 static bool graph_ready(Widget w)
 {
     if (!w || !XrtIsGraph(w))
         return false;
-    if (!gp(w).model->laid_out)
-        xrtk::graph_refresh(w);
+    xrtk::graph_layout(w);
     return true;
 }
 
@@ -854,10 +1047,12 @@ Boolean XrtUnmap(Widget graph, int dataset, double x, double y, XrtMapResult *re
 
 Boolean XrtPick(Widget graph, int dataset, int pix_x, int pix_y, XrtPickResult *result, int focus)
 {
-    if (!result || !graph_ready(graph))
+    if (!result || !graph || !XrtIsGraph(graph))
         return False;
+    xrtk::graph_refresh(graph);
+    XrtGraphModel &mh = *gp(graph).model;
     xrtk::Pick p;
-    if (!xrtk::gm_pick(gp(graph).model->gm, dataset, pix_x, pix_y, focus, &p))
+    if (!xrtk::gm_pick(mh.gm, dataset, pix_x, pix_y, focus, dataset == 2 ? mh.facts2 : mh.facts1, &p))
         return False;
     result->set = p.set;
     result->point = p.point;

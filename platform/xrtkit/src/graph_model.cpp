@@ -1,10 +1,13 @@
 // graph_model.cpp: layout, axes, the pixel mapping, picking and the display
-// list of a graph (see graph_model.h).
+// lists of a graph (see graph_model.h).
 #include "graph_model.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 namespace xrtk {
 namespace {
@@ -12,6 +15,11 @@ namespace {
 bool is_set(float f)
 {
     return !XrtFloatIsDefault(f);
+}
+
+bool is_hole(float y)
+{
+    return XrtFloatIsDefault(y) || !std::isfinite(y);
 }
 
 int text_width(const FontMetrics &f, const std::string &s)
@@ -24,37 +32,41 @@ int line_height(const FontMetrics &f)
     return f.ascent + f.descent;
 }
 
-// Extent of the shown, finite values of a data object.
-struct Extent {
-    double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
-    bool any() const { return xmin <= xmax; }
-};
-
-Extent extent_of(const XrtData *d)
+// Runs job(i) for i in [0, n) on up to `threads` threads (inline for one).
+template <class F> void parallel_for(int n, int threads, F job)
 {
-    Extent e;
-    if (!d)
-        return e;
-    for (int s = 0; s < XrtDataNSets(d); s++) {
-        if (XrtDataGetDisplay(d, s) == XRT_DISPLAY_HIDE)
-            continue;
-        for (int p = 0; p < XrtDataNPoints(d, s); p++) {
-            float x = XrtDataGetX(d, s, p), y = XrtDataGetY(d, s, p);
-            if (XrtFloatIsDefault(y) || !std::isfinite(x) || !std::isfinite(y))
-                continue;
-            e.xmin = std::min(e.xmin, (double)x);
-            e.xmax = std::max(e.xmax, (double)x);
-            e.ymin = std::min(e.ymin, (double)y);
-            e.ymax = std::max(e.ymax, (double)y);
-        }
+    if (threads <= 1 || n <= 1) {
+        for (int i = 0; i < n; i++)
+            job(i, 0);
+        return;
     }
-    return e;
+    threads = std::min(threads, n);
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; t++)
+        pool.emplace_back([&, t] {
+            for (int i; (i = next.fetch_add(1)) < n;)
+                job(i, t);
+        });
+    for (int i; (i = next.fetch_add(1)) < n;)
+        job(i, 0);
+    for (std::thread &th : pool)
+        th.join();
 }
 
-// A "nice" spacing of about `want` steps over the range.
+int thread_count(int asked)
+{
+    if (asked > 0)
+        return asked;
+    unsigned hc = std::thread::hardware_concurrency();
+    return (int)std::clamp(hc, 1u, 8u);
+}
+
+// A "nice" spacing (1, 2 or 5 times a power of ten) of about `want` steps
+// over the range.
 double nice_step(double range, int want)
 {
-    if (!(range > 0) || want < 1)
+    if (!(range > 0) || !std::isfinite(range) || want < 1)
         return 1;
     double raw = range / want;
     double mag = std::pow(10.0, std::floor(std::log10(raw)));
@@ -63,59 +75,60 @@ double nice_step(double range, int want)
     return n * mag;
 }
 
-void bounds(Axis &a, float min, float max, double dmin, double dmax, bool have_data)
+// The bounds of an axis: given ones, or from the data rounded outwards to
+// nice numbers; a zero or reversed range is widened.
+void bounds(Axis &a, float smin, float smax, double dmin, double dmax, bool have_data)
 {
-    a.min = is_set(min) ? min : (have_data ? dmin : 0.0);
-    a.max = is_set(max) ? max : (have_data ? dmax : 1.0);
-    if (!is_set(min) && !is_set(max) && have_data && a.max > a.min) {
-        // Data bounds get a little room so the extreme points show whole.
-        double pad = (a.max - a.min) * 0.02;
-        a.min -= pad;
-        a.max += pad;
+    bool amin = !is_set(smin), amax = !is_set(smax);
+    double lo = amin ? (have_data ? dmin : 0.0) : smin;
+    double hi = amax ? (have_data ? dmax : (amin ? 1.0 : lo + 1.0)) : smax;
+    if (amin && !amax && lo >= hi)
+        lo = hi - 1;
+    if (!(hi > lo)) {
+        if (!amin && !amax && hi < lo) {
+            std::swap(lo, hi);
+        } else {
+            double w = lo == 0 ? 0.5 : std::fabs(lo) * 0.05;
+            if (amin)
+                lo -= w;
+            if (amax || !amin)
+                hi += w;
+        }
     }
-    if (!(a.max > a.min)) {
-        double c = a.min;
-        a.min = c - 0.5;
-        a.max = c + 0.5;
+    if ((amin || amax) && have_data) {
+        double step = nice_step(hi - lo, 5);
+        if (amin)
+            lo = std::floor(lo / step + 1e-9) * step;
+        if (amax)
+            hi = std::ceil(hi / step - 1e-9) * step;
+        if (!(hi > lo))
+            hi = lo + step;
     }
+    a.min = lo;
+    a.max = hi;
     a.valid = true;
 }
 
-std::string number_text(double v, int precision)
-{
-    char buf[64];
-    snprintf(buf, sizeof buf, "%.*f", std::clamp(precision, 0, 12), v);
-    return buf;
-}
-
-// The spacings of an axis: given ones unless the use-default flag is on.
+// The spacings of an axis: given ones unless automatic (flag on, or the
+// value still the unset mark). Automatic spacing is a nice number, never
+// below 10^-precision.
 void spacing(Axis &a, const AxisSpec &s, int pixels, int label_px)
 {
     int want = std::max(2, pixels / std::max(label_px, 30));
     double automatic = nice_step(a.max - a.min, want);
+    if (s.precision >= 0)
+        automatic = std::max(automatic, std::pow(10.0, -std::min(s.precision, 30)));
     a.num = (!s.num_use_default && is_set(s.num) && s.num > 0) ? s.num : automatic;
     a.tick = (!s.tick_use_default && is_set(s.tick) && s.tick > 0) ? s.tick : a.num;
-    // Never more labels than pixels allow.
-    if ((a.max - a.min) / a.num > pixels / 2.0)
-        a.num = (a.max - a.min) / std::max(1.0, pixels / 2.0);
-    if ((a.max - a.min) / a.tick > pixels / 2.0)
-        a.tick = (a.max - a.min) / std::max(1.0, pixels / 2.0);
-    a.precision = s.precision;
+    a.precision = s.precision >= 0 ? std::min(s.precision, 12)
+                                   : (a.num >= 1 ? 0 : std::min(12, (int)std::ceil(-std::log10(a.num) - 1e-9)));
 }
 
-int to_px(const Axis &a, double v)
+void set_pixels(Axis &a, int lo, int hi)
 {
-    double t = (v - a.min) / (a.max - a.min);
-    double p = a.pix_lo + t * (a.pix_hi - a.pix_lo);
-    p = std::clamp(p, -1.0e6, 1.0e6);
-    return (int)std::lround(p);
-}
-
-double from_px(const Axis &a, int p)
-{
-    if (a.pix_hi == a.pix_lo)
-        return a.min;
-    return a.min + (double)(p - a.pix_lo) / (a.pix_hi - a.pix_lo) * (a.max - a.min);
+    a.pix_lo = lo;
+    a.pix_hi = hi;
+    a.k = (hi - lo) / (a.max - a.min);
 }
 
 Item line(int x0, int y0, int x1, int y1, const std::string &color, int width = 1, int lpat = XRT_LPAT_SOLID)
@@ -149,95 +162,441 @@ Item bevel(int x, int y, int w, int h, int border, int width)
     return it;
 }
 
-// Ticks at multiples of step within the axis.
-template <class F> void each_step(const Axis &a, double step, F f)
+// Values at multiples of step within the axis, generated by index and at
+// most one per pixel, so that any spacing ends.
+template <class F> void each_step(const Axis &a, double step, int pixels, F f)
 {
-    if (!(step > 0))
+    if (!(step > 0) || !std::isfinite(step))
         return;
-    double first = std::ceil(a.min / step - 1e-9) * step;
-    for (int i = 0; i < 1000; i++) {
-        double v = first + i * step;
+    double first = std::ceil(a.min / step - 1e-9);
+    if (!std::isfinite(first))
+        return;
+    for (long i = 0; i <= pixels; i++) {
+        double v = (first + (double)i) * step;
         if (v > a.max + step * 1e-9)
             break;
         f(std::fabs(v) < step * 1e-9 ? 0.0 : v);
     }
 }
 
-void draw_data(GraphModel &m, int dataset, const XrtData *d, int type)
+bool has_line(const Style &s)
 {
-    if (!d)
+    return s.lpat != 0 && s.lpat != XRT_LPAT_NONE && s.width > 0;
+}
+
+bool has_point(const Style &s)
+{
+    return s.point != 0 && s.point != XRT_POINT_NONE && s.psize > 0;
+}
+
+int shape_reach(const Shape &sh)
+{
+    int r = 0;
+    for (const Span &s : sh.spans)
+        r = std::max({r, std::abs(s.dy), std::abs(s.x0), std::abs(s.x1)});
+    for (const Seg16 &s : sh.segs)
+        r = std::max({r, std::abs((int)s.x1), std::abs((int)s.y1), std::abs((int)s.x2), std::abs((int)s.y2)});
+    return r;
+}
+
+// Per-thread scratch of the marker reduction: one byte per pixel position
+// of the plot and its edges, cleared after each set by the marks it took.
+struct Scratch {
+    std::vector<uint8_t> seen;
+    std::vector<int> order;
+    std::vector<std::pair<int, int>> row;
+};
+
+struct Job {
+    int dataset, set, type;
+    const XrtData *d;
+    bool ascending;
+};
+
+// Merges the spans of the marks of one row of centres (sorted by x) into
+// rectangles: the union of the shapes along each pixel row, rows with the
+// same runs joined into one rectangle.
+void merge_marks(SetDrawing &sd, const Shape &sh, int cy, const int *xs, size_t n, Scratch &sc)
+{
+    if (sh.spans.empty())
         return;
-    const Axis &ya = dataset == 2 ? m.y2 : m.y;
-    int nsets = XrtDataNSets(d);
-    for (int s = 0; s < nsets; s++) {
-        if (XrtDataGetDisplay(d, s) == XRT_DISPLAY_HIDE)
+    int dy_lo = sh.spans.front().dy, dy_hi = sh.spans.front().dy;
+    for (const Span &s : sh.spans) {
+        dy_lo = std::min(dy_lo, s.dy);
+        dy_hi = std::max(dy_hi, s.dy);
+    }
+    std::vector<std::pair<int, int>> prev, cur;
+    int prev_dy = 0;
+    size_t first_rect = sd.rects.size();
+    std::vector<size_t> prev_rects;
+    for (int dy = dy_lo; dy <= dy_hi + 1; dy++) {
+        cur.clear();
+        if (dy <= dy_hi) {
+            sc.row.clear();
+            for (const Span &s : sh.spans)
+                if (s.dy == dy)
+                    for (size_t i = 0; i < n; i++)
+                        sc.row.push_back({xs[i] + s.x0, xs[i] + s.x1});
+            std::sort(sc.row.begin(), sc.row.end());
+            for (const auto &iv : sc.row) {
+                if (!cur.empty() && iv.first <= cur.back().second + 1)
+                    cur.back().second = std::max(cur.back().second, iv.second);
+                else
+                    cur.push_back(iv);
+            }
+        }
+        if (!prev.empty() && cur == prev && dy == prev_dy + 1) {
+            for (size_t r : prev_rects)
+                sd.rects[r].h++;
+        } else {
+            prev_rects.clear();
+            for (const auto &iv : cur) {
+                prev_rects.push_back(sd.rects.size());
+                sd.rects.push_back({(int16_t)iv.first, (int16_t)(cy + dy), (uint16_t)(iv.second - iv.first + 1), 1});
+            }
+        }
+        prev.swap(cur);
+        prev_dy = dy;
+    }
+    (void)first_rect;
+}
+
+void draw_set(const GraphModel &m, const Job &j, const DrawOptions &o, SetDrawing &sd, Scratch &sc)
+{
+    const Axis &xa = m.x, &ya = j.dataset == 2 ? m.y2 : m.y;
+    sd.dataset = j.dataset;
+    sd.set = j.set;
+    sd.style = gm_style_for(m, j.dataset, j.set);
+    sd.reduced = o.reduce;
+    const Style &st = sd.style;
+    int n = XrtDataNPoints(j.d, j.set);
+    const float *X = data_x(j.d, j.set), *Y = data_y(j.d, j.set);
+    if (n <= 0 || !X || !Y)
+        return;
+
+    if (j.type == XRT_TYPE_BAR) {
+        // Bars from the axis (or the plot's bottom) to each value, the left
+        // edge at the bar's x, a share of the spacing to the next x.
+        int nsets = std::max(1, XrtDataNSets(j.d));
+        double base = std::clamp(0.0, ya.min, ya.max);
+        int pb = axis_px(ya, base);
+        int left_lim = m.area_x - 1, right_lim = m.area_x + m.area_w, top_lim = m.area_y - 1,
+            bottom_lim = m.area_y + m.area_h;
+        for (int i = 0; i < n; i++) {
+            sd.visited++;
+            if (is_hole(Y[i]) || !std::isfinite(X[i]))
+                continue;
+            double dx = i + 1 < n ? (double)X[i + 1] - X[i] : i > 0 ? (double)X[i] - X[i - 1] : 1.0;
+            int x0 = axis_px(xa, X[i]);
+            int full = std::abs(axis_px(xa, X[i] + dx) - x0);
+            int bw = std::max(1, (int)std::lround(full * m.spec.bar_cluster_width / 100.0 / nsets));
+            int l = x0 + j.set * bw, r = l + bw;
+            int py = axis_px(ya, Y[i]);
+            int t = std::min(py, pb), b = std::max(py, pb);
+            l = std::max(l, left_lim);
+            r = std::min(r, right_lim);
+            t = std::max(t, top_lim);
+            b = std::min(b, bottom_lim);
+            if (r <= l || b <= t)
+                continue;
+            sd.bars.push_back({(int16_t)l, (int16_t)t, (uint16_t)(r - l), (uint16_t)(b - t)});
+        }
+        return;
+    }
+
+    Shape sh;
+    int reach = 0;
+    if (has_point(st)) {
+        sh = marker_shape(st.point, st.psize);
+        reach = shape_reach(sh);
+    }
+    // The window of centres whose marks can touch the plot.
+    int px_lo = m.area_x - reach - 1, px_hi = m.area_x + m.area_w + reach;
+    int py_lo = m.area_y - reach - 1, py_hi = m.area_y + m.area_h + reach;
+    int i0 = 0, i1 = n;
+    if (j.ascending && o.reduce) {
+        i0 = (int)(std::partition_point(X, X + n, [&](float x) { return axis_px(xa, x) < px_lo; }) - X);
+        i1 = (int)(std::partition_point(X + i0, X + n, [&](float x) { return axis_px(xa, x) <= px_hi; }) - X);
+    }
+
+    if (has_line(st) && n > 1) {
+        // Thin solid lines of ascending sets are cut to the visible range
+        // (with one point beyond each end) and reduced per pixel column;
+        // other lines keep every point (dash phases and wide joins depend
+        // on them).
+        bool thin = st.width <= 1 && st.lpat == XRT_LPAT_SOLID && o.reduce;
+        int a = 0, b = n;
+        if (thin && j.ascending) {
+            a = std::max(0, i0 - 1);
+            b = std::min(n, i1 + 1);
+        }
+        std::vector<int> run;
+        auto flush = [&] {
+            if (run.size() >= 4)
+                sd.lines.push_back(std::move(run));
+            run.clear();
+        };
+        // Column state of the reduction: first, lowest, highest, last.
+        bool col = false;
+        int cx = 0, fy = 0, lo = 0, hi = 0, ly = 0, lo_i = 0, hi_i = 0, n_in = 0;
+        auto emit_col = [&] {
+            if (!col)
+                return;
+            run.push_back(cx), run.push_back(fy);
+            if (n_in > 1) {
+                int y1 = lo_i <= hi_i ? lo : hi, y2 = lo_i <= hi_i ? hi : lo;
+                run.push_back(cx), run.push_back(y1);
+                run.push_back(cx), run.push_back(y2);
+                run.push_back(cx), run.push_back(ly);
+            }
+            col = false;
+        };
+        sd.visited = b - a;
+        for (int i = a; i < b; i++) {
+            if (is_hole(Y[i]) || !std::isfinite(X[i])) {
+                emit_col();
+                flush();
+                continue;
+            }
+            int px = axis_px(xa, X[i]), py = axis_px(ya, Y[i]);
+            if (!thin) {
+                run.push_back(px), run.push_back(py);
+                continue;
+            }
+            if (col && px == cx) {
+                n_in++;
+                if (py < lo)
+                    lo = py, lo_i = n_in;
+                if (py > hi)
+                    hi = py, hi_i = n_in;
+                ly = py;
+                continue;
+            }
+            emit_col();
+            col = true;
+            cx = px, fy = lo = hi = ly = py, lo_i = hi_i = 0, n_in = 1;
+        }
+        emit_col();
+        flush();
+        if (thin) {
+            // Drop repeated points the reduction left in each run.
+            for (std::vector<int> &r : sd.lines) {
+                size_t w = 2;
+                for (size_t k = 2; k + 1 < r.size(); k += 2)
+                    if (r[k] != r[w - 2] || r[k + 1] != r[w - 1])
+                        r[w++] = r[k], r[w++] = r[k + 1];
+                r.resize(w);
+                if (r.size() == 2)
+                    r.push_back(r[0]), r.push_back(r[1]);
+            }
+        }
+    }
+
+    if (!has_point(st))
+        return;
+    int W = px_hi - px_lo + 1, H = py_hi - py_lo + 1;
+    if (o.reduce && sc.seen.size() < (size_t)W * H)
+        sc.seen.assign((size_t)W * H, 0);
+    sd.visited = std::max(sd.visited, (size_t)(i1 - i0));
+    for (int i = i0; i < i1; i++) {
+        if (is_hole(Y[i]) || !std::isfinite(X[i]))
             continue;
-        Style st = gm_style_for(m, dataset, s);
-        int n = XrtDataNPoints(d, s);
-        if (type == XRT_TYPE_BAR) {
-            // Bars from the axis origin (or the bottom) to each point; the
-            // cluster width is a share of the distance between x values.
-            double dx = n > 1 ? std::fabs(XrtDataGetX(d, s, 1) - XrtDataGetX(d, s, 0)) : (m.x.max - m.x.min) / 10;
-            int bw = std::max(1, (int)(std::fabs(to_px(m.x, dx) - to_px(m.x, 0)) * m.spec.bar_cluster_width / 100.0 /
-                                       std::max(1, nsets)));
-            double base = std::clamp(0.0, ya.min, ya.max);
-            for (int p = 0; p < n; p++) {
-                float y = XrtDataGetY(d, s, p);
-                if (XrtFloatIsDefault(y))
-                    continue;
-                int px = to_px(m.x, XrtDataGetX(d, s, p)) + s * bw;
-                int py = to_px(ya, y), pb = to_px(ya, base);
-                Item r;
-                r.kind = Item::FillRect;
-                r.xy = {px, std::min(py, pb), bw, std::abs(pb - py)};
-                r.color = st.color;
-                r.fpat = st.fpat ? st.fpat : XRT_FPAT_SOLID;
-                m.display.push_back(r);
-            }
+        int px = axis_px(xa, X[i]);
+        if (px < px_lo || px > px_hi)
             continue;
+        int py = axis_px(ya, Y[i]);
+        if (py < py_lo || py > py_hi)
+            continue;
+        if (o.reduce) {
+            uint8_t &s = sc.seen[(size_t)(py - py_lo) * W + (px - px_lo)];
+            if (s)
+                continue;
+            s = 1;
         }
-        if (st.lpat != XRT_LPAT_NONE && st.lpat != 0 && st.width > 0 && n > 1) {
-            Item pl;
-            pl.kind = Item::Polyline;
-            pl.color = st.color;
-            pl.width = st.width;
-            pl.lpat = st.lpat;
-            for (int p = 0; p < n; p++) {
-                float y = XrtDataGetY(d, s, p);
-                if (XrtFloatIsDefault(y)) {
-                    if (pl.xy.size() >= 4)
-                        m.display.push_back(pl);
-                    pl.xy.clear();
-                    continue;
-                }
-                pl.xy.push_back(to_px(m.x, XrtDataGetX(d, s, p)));
-                pl.xy.push_back(to_px(ya, y));
-            }
-            if (pl.xy.size() >= 4)
-                m.display.push_back(pl);
+        sd.marks.push_back(px);
+        sd.marks.push_back(py);
+    }
+    size_t nm = sd.marks.size() / 2;
+    if (!o.reduce) {
+        sd.rects_per_mark = sh.spans.size();
+        sd.segs_per_mark = sh.segs.size();
+        for (size_t k = 0; k < nm; k++) {
+            int cx = sd.marks[2 * k], cy = sd.marks[2 * k + 1];
+            for (const Span &s : sh.spans)
+                sd.rects.push_back({(int16_t)(cx + s.x0), (int16_t)(cy + s.dy), (uint16_t)(s.x1 - s.x0 + 1), 1});
+            for (const Seg16 &g : sh.segs)
+                sd.segs.push_back({(int16_t)(cx + g.x1), (int16_t)(cy + g.y1), (int16_t)(cx + g.x2), (int16_t)(cy + g.y2)});
         }
-        if (st.point != XRT_POINT_NONE && st.point != 0 && st.psize > 0) {
-            for (int p = 0; p < n; p++) {
-                float y = XrtDataGetY(d, s, p);
-                if (XrtFloatIsDefault(y))
-                    continue;
-                int px = to_px(m.x, XrtDataGetX(d, s, p)), py = to_px(ya, y);
-                if (px < m.area_x - st.psize || px > m.area_x + m.area_w + st.psize ||
-                    py < m.area_y - st.psize || py > m.area_y + m.area_h + st.psize)
-                    continue;
-                Item pt;
-                pt.kind = Item::Point;
-                pt.xy = {px, py};
-                pt.color = st.pcolor;
-                pt.point = st.point;
-                pt.psize = st.psize;
-                m.display.push_back(pt);
-            }
-        }
+        return;
+    }
+    for (size_t k = 0; k < nm; k++)
+        sc.seen[(size_t)(sd.marks[2 * k + 1] - py_lo) * W + (sd.marks[2 * k] - px_lo)] = 0;
+    // Centres by row, then column: the spans of a row merge.
+    sc.order.resize(nm);
+    for (size_t k = 0; k < nm; k++)
+        sc.order[k] = (int)k;
+    std::sort(sc.order.begin(), sc.order.end(), [&](int p, int q) {
+        int yp = sd.marks[2 * p + 1], yq = sd.marks[2 * q + 1];
+        return yp != yq ? yp < yq : sd.marks[2 * p] < sd.marks[2 * q];
+    });
+    std::vector<int> sorted(2 * nm);
+    for (size_t k = 0; k < nm; k++) {
+        sorted[2 * k] = sd.marks[2 * sc.order[k]];
+        sorted[2 * k + 1] = sd.marks[2 * sc.order[k] + 1];
+    }
+    sd.marks.swap(sorted);
+    std::vector<int> xs;
+    for (size_t k = 0; k < nm;) {
+        int cy = sd.marks[2 * k + 1];
+        xs.clear();
+        size_t e = k;
+        for (; e < nm && sd.marks[2 * e + 1] == cy; e++)
+            xs.push_back(sd.marks[2 * e]);
+        merge_marks(sd, sh, cy, xs.data(), xs.size(), sc);
+        k = e;
+    }
+    for (size_t k = 0; k < nm; k++) {
+        int cx = sd.marks[2 * k], cy = sd.marks[2 * k + 1];
+        for (const Seg16 &g : sh.segs)
+            sd.segs.push_back({(int16_t)(cx + g.x1), (int16_t)(cy + g.y1), (int16_t)(cx + g.x2), (int16_t)(cy + g.y2)});
     }
 }
 
 } // namespace
+
+double axis_value(const Axis &a, int p)
+{
+    return a.min + (double)(p - a.pix_lo) / a.k;
+}
+
+std::string gm_number_text(double v, int precision)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.*f", std::clamp(precision, 0, 12), v);
+    if (buf[0] == '-') {
+        // No "-0" for a value that rounds to zero.
+        bool zero = true;
+        for (const char *c = buf + 1; *c; c++)
+            if (*c >= '1' && *c <= '9')
+                zero = false;
+        if (zero)
+            return buf + 1;
+    }
+    return buf;
+}
+
+Shape marker_shape(int point, int psize)
+{
+    Shape sh;
+    int h = std::max(0, (psize - 1) / 2);
+    auto seg = [&](int x1, int y1, int x2, int y2) {
+        sh.segs.push_back({(int16_t)x1, (int16_t)y1, (int16_t)x2, (int16_t)y2});
+    };
+    switch (point) {
+    case XRT_POINT_DOT:
+        for (int dy = -h; dy <= h; dy++) {
+            int hw = (int)std::floor(std::sqrt((h + 0.5) * (h + 0.5) - dy * dy));
+            sh.spans.push_back({dy, -hw, hw});
+        }
+        break;
+    case XRT_POINT_BOX:
+        for (int dy = -h; dy <= h; dy++)
+            sh.spans.push_back({dy, -h, h});
+        break;
+    case XRT_POINT_TRI:
+        for (int dy = -h; dy <= h; dy++) {
+            int hw = h == 0 ? 0 : (dy + h) / 2;
+            sh.spans.push_back({dy, -hw, hw});
+        }
+        break;
+    case XRT_POINT_DIAMOND:
+        for (int dy = -h; dy <= h; dy++)
+            sh.spans.push_back({dy, -(h - std::abs(dy)), h - std::abs(dy)});
+        break;
+    case XRT_POINT_STAR:
+        seg(-h, 0, h, 0);
+        seg(0, -h, 0, h);
+        seg(-h, -h, h, h);
+        seg(-h, h, h, -h);
+        break;
+    case XRT_POINT_CROSS:
+        seg(-h, -h, h, h);
+        seg(-h, h, h, -h);
+        break;
+    case XRT_POINT_CIRCLE:
+        for (int dy = -h; dy <= h; dy++) {
+            double ro = (h + 0.5) * (h + 0.5) - dy * dy, ri = (h - 0.5) * (h - 0.5) - dy * dy;
+            int o = (int)std::floor(std::sqrt(ro));
+            int in = ri > 0 ? (int)std::floor(std::sqrt(ri)) : -1;
+            if (in < 0 || in >= o) {
+                sh.spans.push_back({dy, -o, o});
+            } else {
+                sh.spans.push_back({dy, -o, -in - 1 < -o ? -o : -in - 1});
+                sh.spans.push_back({dy, in + 1 > o ? o : in + 1, o});
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return sh;
+}
+
+void gm_facts(const XrtData *d, DataFacts *out)
+{
+    *out = DataFacts{};
+    out->valid = true;
+    if (!d)
+        return;
+    int nsets = XrtDataNSets(d);
+    out->ascending.assign(nsets, 1);
+    std::vector<Extent> ext(nsets);
+    size_t total = 0;
+    for (int s = 0; s < nsets; s++)
+        total += XrtDataNPoints(d, s);
+    parallel_for(nsets, total > 200000 ? thread_count(0) : 1, [&](int s, int) {
+        int n = XrtDataNPoints(d, s);
+        const float *X = data_x(d, s), *Y = data_y(d, s);
+        if (n <= 0 || !X || !Y)
+            return;
+        bool asc = true;
+        for (int i = 1; i < n && asc; i++)
+            asc = X[i] >= X[i - 1];
+        out->ascending[s] = asc;
+        if (XrtDataGetDisplay(d, s) == XRT_DISPLAY_HIDE)
+            return;
+        Extent &e = ext[s];
+        float ymin = HUGE_VALF, ymax = -HUGE_VALF, xmin = HUGE_VALF, xmax = -HUGE_VALF;
+        int last = -1, prev = -1;
+        for (int i = 0; i < n; i++) {
+            float x = X[i], y = Y[i];
+            if (is_hole(y) || !std::isfinite(x))
+                continue;
+            xmin = std::min(xmin, x);
+            xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
+            prev = last;
+            last = i;
+        }
+        if (last < 0)
+            return;
+        e.xmin = xmin, e.xmax = xmax, e.ymin = ymin, e.ymax = ymax;
+        // The right edge of the last bar: its x plus the spacing before it.
+        double dx = prev >= 0 ? (double)X[last] - X[prev] : 1.0;
+        e.bar_xmax = std::max((double)xmax, (double)X[last] + std::fabs(dx));
+    });
+    for (const Extent &e : ext) {
+        if (!e.any())
+            continue;
+        Extent &t = out->extent;
+        t.xmin = std::min(t.xmin, e.xmin);
+        t.xmax = std::max(t.xmax, e.xmax);
+        t.ymin = std::min(t.ymin, e.ymin);
+        t.ymax = std::max(t.ymax, e.ymax);
+        t.bar_xmax = std::max(t.bar_xmax, e.bar_xmax);
+    }
+}
 
 Style gm_style_for(const GraphModel &m, int dataset, int set)
 {
@@ -249,175 +608,260 @@ Style gm_style_for(const GraphModel &m, int dataset, int set)
     static const char *colors[] = {"red", "blue", "green3", "orange", "purple", "brown", "magenta", "cyan4"};
     Style s;
     s.lpat = XRT_LPAT_SOLID;
+    s.fpat = XRT_FPAT_SOLID;
     s.width = 1;
-    s.point = XRT_POINT_DOT + set % 5;
+    s.point = XRT_POINT_DOT + (set < 0 ? 0 : set) % 5;
     s.psize = 5;
     s.color = s.pcolor = colors[(set < 0 ? 0 : set) % 8];
     return s;
 }
 
-void gm_update(GraphModel &m, const GraphSpec &spec)
+void gm_layout(GraphModel &m, const GraphSpec &spec, const DataFacts &f1, const DataFacts &f2)
 {
     m.spec = spec;
-    m.display.clear();
+    m.under.clear();
+    m.over.clear();
+    m.markers.clear();
+    m.sets.clear();
     const FontMetrics &f = spec.font;
     int lh = line_height(f);
 
-    Extent e1 = extent_of(spec.data), e2 = extent_of(spec.data2);
-    Extent ex = e1;
-    if (e2.any()) {
-        ex.xmin = std::min(ex.xmin, e2.xmin);
-        ex.xmax = std::max(ex.xmax, e2.xmax);
+    // Axes bounds: x from both data objects (bars reach their right edge),
+    // y from data 1 (bars from zero), y2 from its bounds or from y.
+    bool y2_bounded = is_set(spec.y2.min) && is_set(spec.y2.max);
+    double mult = is_set(spec.y_axis_mult) ? spec.y_axis_mult : 1.0;
+    double cst = is_set(spec.y_axis_const) ? spec.y_axis_const : 0.0;
+    if (mult == 0)
+        mult = 1.0;
+    Extent ex, ey;
+    const DataFacts *fs[2] = {&f1, &f2};
+    int types[2] = {spec.type, spec.type2};
+    for (int k = 0; k < 2; k++) {
+        const Extent &e = fs[k]->extent;
+        if (!e.any())
+            continue;
+        ex.xmin = std::min(ex.xmin, e.xmin);
+        ex.xmax = std::max(ex.xmax, types[k] == XRT_TYPE_BAR ? e.bar_xmax : e.xmax);
+        if (k == 1 && y2_bounded)
+            continue;
+        double lo = e.ymin, hi = e.ymax;
+        if (k == 1) {
+            lo = (e.ymin - cst) / mult;
+            hi = (e.ymax - cst) / mult;
+            if (hi < lo)
+                std::swap(lo, hi);
+        }
+        if (types[k] == XRT_TYPE_BAR)
+            lo = std::min(lo, 0.0), hi = std::max(hi, 0.0);
+        ey.ymin = std::min(ey.ymin, lo);
+        ey.ymax = std::max(ey.ymax, hi);
     }
     bounds(m.x, spec.x.min, spec.x.max, ex.xmin, ex.xmax, ex.any());
-    bounds(m.y, spec.y.min, spec.y.max, e1.ymin, e1.ymax, e1.any());
-    bool y2_shown = spec.data2 != nullptr || is_set(spec.y2.min) || is_set(spec.y2.max) ||
-                    is_set(spec.y_axis_mult) || is_set(spec.y_axis_const);
-    if (is_set(spec.y2.min) || is_set(spec.y2.max) || e2.any() || !(is_set(spec.y_axis_mult) || is_set(spec.y_axis_const))) {
-        if (!e2.any() && !is_set(spec.y2.min) && !is_set(spec.y2.max)) {
-            m.y2.min = m.y.min;
-            m.y2.max = m.y.max;
-            m.y2.valid = true;
-        } else {
-            bounds(m.y2, spec.y2.min, spec.y2.max, e2.ymin, e2.ymax, e2.any());
-        }
+    bounds(m.y, spec.y.min, spec.y.max, ey.ymin, ey.ymax, ey.ymin <= ey.ymax);
+    if (y2_bounded) {
+        bounds(m.y2, spec.y2.min, spec.y2.max, 0, 0, false);
     } else {
-        double mult = is_set(spec.y_axis_mult) ? spec.y_axis_mult : 1.0;
-        double cst = is_set(spec.y_axis_const) ? spec.y_axis_const : 0.0;
-        m.y2.min = m.y.min * mult + cst;
-        m.y2.max = m.y.max * mult + cst;
-        if (m.y2.max < m.y2.min)
-            std::swap(m.y2.min, m.y2.max);
-        if (!(m.y2.max > m.y2.min))
-            m.y2.max = m.y2.min + 1;
+        double lo = m.y.min * mult + cst, hi = m.y.max * mult + cst;
+        if (hi < lo)
+            std::swap(lo, hi);
+        if (is_set(spec.y2.min))
+            lo = spec.y2.min;
+        if (is_set(spec.y2.max))
+            hi = spec.y2.max;
+        if (!(hi > lo))
+            hi = lo + 1;
+        m.y2.min = lo;
+        m.y2.max = hi;
         m.y2.valid = true;
     }
+    m.y2_shown = spec.data2 != nullptr || is_set(spec.y2.min) || is_set(spec.y2.max) || is_set(spec.y_axis_mult) ||
+                 is_set(spec.y_axis_const) || !spec.y2.title.empty();
 
-    // The graph area: the widget less its border and the margins that hold
-    // the numbers and titles (or the margins given).
+    // The graph rectangle: inside the border, or where and as large as
+    // given; the plot rectangle: the graph rectangle less the margins that
+    // hold the numbers and titles (or the margins given).
     int bw = spec.border ? spec.border_width : 0;
-    int ylabel = std::max(text_width(f, number_text(m.y.max, spec.y.precision)),
-                          text_width(f, number_text(m.y.min, spec.y.precision)));
-    int y2label = std::max(text_width(f, number_text(m.y2.max, spec.y2.precision)),
-                           text_width(f, number_text(m.y2.min, spec.y2.precision)));
+    m.graph_rx = spec.graph_x_default ? bw : spec.graph_x;
+    m.graph_ry = spec.graph_y_default ? bw : spec.graph_y;
+    m.graph_rw = std::max(1, spec.graph_width_default ? spec.width - 2 * bw : spec.graph_width);
+    m.graph_rh = std::max(1, spec.graph_height_default ? spec.height - 2 * bw : spec.graph_height);
+    // Spacings first from an estimate of the plot, for the number widths.
+    m.area_w = std::max(1, m.graph_rw - 60);
+    m.area_h = std::max(1, m.graph_rh - 3 * lh);
+    spacing(m.y, spec.y, m.area_h, lh + 6);
+    spacing(m.y2, spec.y2, m.area_h, lh + 6);
+    auto widest = [&](const Axis &a) {
+        int w = 0;
+        each_step(a, a.num, m.area_h, [&](double v) { w = std::max(w, text_width(f, gm_number_text(v, a.precision))); });
+        return w;
+    };
+    int ylabel = widest(m.y), y2label = m.y2_shown ? widest(m.y2) : 0;
     int left = spec.margin_left_default ? ylabel + 8 + (spec.y.title.empty() ? 0 : lh + 4) : spec.margin_left;
-    int right = spec.margin_right_default ? (y2_shown ? y2label + 8 : 10) + (spec.y2.title.empty() ? 0 : lh + 4)
+    int right = spec.margin_right_default ? (m.y2_shown ? y2label + 8 : 10) + (spec.y2.title.empty() ? 0 : lh + 4)
                                           : spec.margin_right;
     int top = spec.margin_top_default ? lh / 2 + 6 : spec.margin_top;
     int bottom = spec.margin_bottom_default ? lh + 8 + (spec.x.title.empty() ? 0 : lh + 4) : spec.margin_bottom;
-    m.area_x = spec.graph_x_default ? bw + left : spec.graph_x + left;
-    m.area_y = spec.graph_y_default ? bw + top : spec.graph_y + top;
-    int gw = spec.graph_width_default ? spec.width - 2 * bw : spec.graph_width;
-    int gh = spec.graph_height_default ? spec.height - 2 * bw : spec.graph_height;
-    m.area_w = std::max(1, gw - left - right);
-    m.area_h = std::max(1, gh - top - bottom);
-
-    m.x.pix_lo = m.area_x;
-    m.x.pix_hi = m.area_x + m.area_w - 1;
-    m.y.pix_lo = m.y2.pix_lo = m.area_y + m.area_h - 1;
-    m.y.pix_hi = m.y2.pix_hi = m.area_y;
-    spacing(m.x, spec.x, m.area_w, text_width(f, number_text(m.x.max, spec.x.precision)) + 12);
+    m.area_x = m.graph_rx + left;
+    m.area_y = m.graph_ry + top;
+    m.area_w = std::max(1, m.graph_rw - left - right);
+    m.area_h = std::max(1, m.graph_rh - top - bottom);
+    set_pixels(m.x, m.area_x, m.area_x + m.area_w - 1);
+    set_pixels(m.y, m.area_y + m.area_h - 1, m.area_y);
+    set_pixels(m.y2, m.area_y + m.area_h - 1, m.area_y);
+    if (m.area_w == 1)
+        m.x.k = 1 / (m.x.max - m.x.min);
+    if (m.area_h == 1)
+        m.y.k = m.y2.k = -1 / (m.y.max - m.y.min);
+    AxisSpec xs = spec.x;
+    spacing(m.x, xs, m.area_w, text_width(f, gm_number_text(m.x.max, 2)) + 12);
     spacing(m.y, spec.y, m.area_h, lh + 6);
     spacing(m.y2, spec.y2, m.area_h, lh + 6);
 
     // Borders.
     if (spec.border)
-        m.display.push_back(bevel(0, 0, spec.width, spec.height, spec.border, spec.border_width));
+        m.over.push_back(bevel(0, 0, spec.width, spec.height, spec.border, spec.border_width));
     if (spec.graph_border)
-        m.display.push_back(bevel(m.area_x - spec.graph_border_width, m.area_y - spec.graph_border_width,
-                                  m.area_w + 2 * spec.graph_border_width, m.area_h + 2 * spec.graph_border_width,
-                                  spec.graph_border, spec.graph_border_width));
+        m.over.push_back(bevel(m.area_x - spec.graph_border_width, m.area_y - spec.graph_border_width,
+                               m.area_w + 2 * spec.graph_border_width, m.area_h + 2 * spec.graph_border_width,
+                               spec.graph_border, spec.graph_border_width));
 
-    // Grids under the data.
-    if (is_set(spec.x.grid) && spec.x.grid > 0)
-        each_step(m.x, spec.x.grid, [&](double v) {
-            int px = to_px(m.x, v);
-            m.display.push_back(line(px, m.area_y, px, m.area_y + m.area_h - 1, "grey"));
-        });
-    if (spec.y_grid && spec.y_grid_style.width > 0 && spec.y_grid_style.lpat != XRT_LPAT_NONE)
-        each_step(m.y, m.y.tick, [&](double v) {
-            int py = to_px(m.y, v);
-            m.display.push_back(line(m.area_x, py, m.area_x + m.area_w - 1, py, spec.y_grid_style.color,
-                                     spec.y_grid_style.width, spec.y_grid_style.lpat ? spec.y_grid_style.lpat : XRT_LPAT_SOLID));
-        });
-
-    // Data, the front data object last.
-    bool front2 = spec.front_dataset == XRT_DATASET2;
-    if (front2) {
-        draw_data(m, 1, spec.data, spec.type);
-        draw_data(m, 2, spec.data2, spec.type2);
-    } else {
-        draw_data(m, 2, spec.data2, spec.type2);
-        draw_data(m, 1, spec.data, spec.type);
-    }
-
-    // Markers.
-    if (spec.x_marker_method == XRT_MARKER_METHOD_VALUE) {
-        Style ms = spec.have_marker_style ? spec.marker_style : Style{XRT_LPAT_SOLID, 0, 1, 0, 0, "", ""};
-        int w = std::max(1, ms.width);
-        if (spec.x_marker_show && is_set(spec.x_marker)) {
-            int px = to_px(m.x, spec.x_marker);
-            m.display.push_back(line(px, m.area_y, px, m.area_y + m.area_h - 1, ms.color, w));
-        }
-        if (spec.y_marker_show && is_set(spec.y_marker)) {
-            int py = to_px(m.y, spec.y_marker);
-            m.display.push_back(line(m.area_x, py, m.area_x + m.area_w - 1, py, ms.color, w));
-        }
-    }
-
-    // Axes, ticks and numbers.
+    // Grids under the data: x at the grid spacing, y at the numbers when
+    // the grid style has a line.
     int ax0 = m.area_x, ax1 = m.area_x + m.area_w - 1, ay0 = m.area_y, ay1 = m.area_y + m.area_h - 1;
+    if (is_set(spec.x.grid) && spec.x.grid > 0)
+        each_step(m.x, spec.x.grid, m.area_w, [&](double v) {
+            int px = axis_px(m.x, v);
+            m.under.push_back(line(px, ay0, px, ay1, "grey"));
+        });
+    if (spec.y_grid && has_line(spec.y_grid_style))
+        each_step(m.y, m.y.num, m.area_h, [&](double v) {
+            int py = axis_px(m.y, v);
+            m.under.push_back(line(ax0, py, ax1, py, spec.y_grid_style.color, spec.y_grid_style.width,
+                                   spec.y_grid_style.lpat));
+        });
+
+    // Axes, ticks and numbers over the data.
     if (spec.axis_bounding_box) {
         Item r;
         r.kind = Item::Rect;
         r.xy = {ax0, ay0, ax1 - ax0, ay1 - ay0};
         r.width = 1;
-        m.display.push_back(r);
+        m.over.push_back(r);
     }
-    m.display.push_back(line(ax0, ay1, ax1, ay1, ""));
-    m.display.push_back(line(ax0, ay0, ax0, ay1, ""));
-    each_step(m.x, m.x.tick, [&](double v) {
-        int px = to_px(m.x, v);
-        m.display.push_back(line(px, ay1, px, ay1 + 4, ""));
+    m.over.push_back(line(ax0, ay1, ax1, ay1, ""));
+    m.over.push_back(line(ax0, ay0, ax0, ay1, ""));
+    each_step(m.x, m.x.tick, m.area_w, [&](double v) {
+        int px = axis_px(m.x, v);
+        m.over.push_back(line(px, ay1, px, ay1 + 4, ""));
     });
-    each_step(m.x, m.x.num, [&](double v) {
-        int px = to_px(m.x, v);
-        std::string s = number_text(v, m.x.num >= 1 ? 0 : (int)std::ceil(-std::log10(m.x.num)));
-        m.display.push_back(text(px - text_width(f, s) / 2, ay1 + 5 + f.ascent, s));
+    each_step(m.x, m.x.num, m.area_w, [&](double v) {
+        int px = axis_px(m.x, v);
+        std::string s = gm_number_text(v, m.x.precision);
+        m.over.push_back(text(px - text_width(f, s) / 2, ay1 + 5 + f.ascent, s));
     });
-    each_step(m.y, m.y.tick, [&](double v) {
-        int py = to_px(m.y, v);
-        m.display.push_back(line(ax0 - 4, py, ax0, py, ""));
+    each_step(m.y, m.y.tick, m.area_h, [&](double v) {
+        int py = axis_px(m.y, v);
+        m.over.push_back(line(ax0 - 4, py, ax0, py, ""));
     });
-    each_step(m.y, m.y.num, [&](double v) {
-        int py = to_px(m.y, v);
-        std::string s = number_text(v, spec.y.precision);
-        m.display.push_back(text(ax0 - 6 - text_width(f, s), py + f.ascent / 2, s));
+    each_step(m.y, m.y.num, m.area_h, [&](double v) {
+        int py = axis_px(m.y, v);
+        std::string s = gm_number_text(v, m.y.precision);
+        m.over.push_back(text(ax0 - 6 - text_width(f, s), py + f.ascent / 2, s));
     });
-    if (y2_shown) {
-        m.display.push_back(line(ax1, ay0, ax1, ay1, ""));
-        each_step(m.y2, m.y2.tick, [&](double v) {
-            int py = to_px(m.y2, v);
-            m.display.push_back(line(ax1, py, ax1 + 4, py, ""));
+    if (m.y2_shown) {
+        m.over.push_back(line(ax1, ay0, ax1, ay1, ""));
+        each_step(m.y2, m.y2.tick, m.area_h, [&](double v) {
+            int py = axis_px(m.y2, v);
+            m.over.push_back(line(ax1, py, ax1 + 4, py, ""));
         });
-        each_step(m.y2, m.y2.num, [&](double v) {
-            int py = to_px(m.y2, v);
-            m.display.push_back(text(ax1 + 6, py + f.ascent / 2, number_text(v, spec.y2.precision)));
+        each_step(m.y2, m.y2.num, m.area_h, [&](double v) {
+            int py = axis_px(m.y2, v);
+            m.over.push_back(text(ax1 + 6, py + f.ascent / 2, gm_number_text(v, m.y2.precision)));
         });
     }
 
     // Titles.
     if (!spec.x.title.empty())
-        m.display.push_back(text(m.area_x + (m.area_w - text_width(f, spec.x.title)) / 2,
-                                 ay1 + 6 + lh + f.ascent + 2, spec.x.title));
+        m.over.push_back(text(m.area_x + (m.area_w - text_width(f, spec.x.title)) / 2, ay1 + 6 + lh + f.ascent + 2,
+                              spec.x.title));
     if (!spec.y.title.empty()) {
         int rot = spec.y.title_rotation;
         int tx = std::max(bw + 2, m.area_x - ylabel - 10 - lh);
         if (rot == XRT_ROTATE_90 || rot == XRT_ROTATE_270)
-            m.display.push_back(text(tx, m.area_y + (m.area_h + text_width(f, spec.y.title)) / 2, spec.y.title, rot));
+            m.over.push_back(text(tx, m.area_y + (m.area_h + text_width(f, spec.y.title)) / 2, spec.y.title, rot));
         else
-            m.display.push_back(text(bw + 2, m.area_y - 2, spec.y.title));
+            m.over.push_back(text(bw + 2, m.area_y - 2, spec.y.title));
     }
+    if (!spec.y2.title.empty())
+        m.over.push_back(text(std::min(spec.width - bw - 2 - text_width(f, spec.y2.title), ax1 + 8 + y2label),
+                              m.area_y - 2, spec.y2.title));
+
+    // Markers: lines across the plot at the marker values.
+    if (spec.x_marker_method == XRT_MARKER_METHOD_VALUE) {
+        Style ms = spec.have_marker_style ? spec.marker_style : Style{XRT_LPAT_SOLID, 0, 1, 0, 0, "", ""};
+        int w = std::max(1, ms.width);
+        int lp = ms.lpat && ms.lpat != XRT_LPAT_NONE ? ms.lpat : XRT_LPAT_SOLID;
+        if (spec.x_marker_show && is_set(spec.x_marker)) {
+            int px = axis_px(m.x, spec.x_marker);
+            m.markers.push_back(line(px, ay0, px, ay1, ms.color, w, lp));
+        }
+        if (spec.y_marker_show && is_set(spec.y_marker)) {
+            int py = axis_px(m.y, spec.y_marker);
+            m.markers.push_back(line(ax0, py, ax1, py, ms.color, w, lp));
+        }
+    }
+}
+
+void gm_draw_data(GraphModel &m, const DataFacts &f1, const DataFacts &f2, const DrawOptions &o)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    m.sets.clear();
+    std::vector<Job> jobs;
+    auto add = [&](int dataset, const XrtData *d, int type, const DataFacts &f) {
+        if (!d)
+            return;
+        for (int s = 0; s < XrtDataNSets(d); s++) {
+            if (XrtDataGetDisplay(d, s) == XRT_DISPLAY_HIDE || XrtDataNPoints(d, s) <= 0)
+                continue;
+            bool asc = s < (int)f.ascending.size() && f.ascending[s];
+            jobs.push_back({dataset, s, type, d, asc});
+        }
+    };
+    // The front data object is drawn last.
+    if (m.spec.front_dataset == XRT_DATASET2) {
+        add(1, m.spec.data, m.spec.type, f1);
+        add(2, m.spec.data2, m.spec.type2, f2);
+    } else {
+        add(2, m.spec.data2, m.spec.type2, f2);
+        add(1, m.spec.data, m.spec.type, f1);
+    }
+    m.sets.resize(jobs.size());
+    size_t total = 0;
+    for (const Job &j : jobs)
+        total += XrtDataNPoints(j.d, j.set);
+    int threads = total > 20000 ? thread_count(o.threads) : 1;
+    std::vector<Scratch> scratch(threads);
+    parallel_for((int)jobs.size(), threads, [&](int i, int t) { draw_set(m, jobs[i], o, m.sets[i], scratch[t]); });
+    DrawStats st;
+    for (const SetDrawing &sd : m.sets) {
+        st.visited += sd.visited;
+        st.markers += sd.marks.size() / 2;
+        st.rects += sd.rects.size() + sd.bars.size();
+        st.segs += sd.segs.size();
+        for (const std::vector<int> &l : sd.lines)
+            st.line_points += l.size() / 2;
+    }
+    st.reduce_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    m.stats = st;
+}
+
+void gm_update(GraphModel &m, const GraphSpec &spec)
+{
+    DataFacts f1, f2;
+    gm_facts(spec.data, &f1);
+    gm_facts(spec.data2, &f2);
+    gm_layout(m, spec, f1, f2);
+    gm_draw_data(m, f1, f2, DrawOptions{});
 }
 
 bool gm_map(const GraphModel &m, int dataset, int px, int py, double *x, double *y, bool *inside)
@@ -425,8 +869,8 @@ bool gm_map(const GraphModel &m, int dataset, int px, int py, double *x, double 
     if (!m.x.valid || (dataset != 1 && dataset != 2))
         return false;
     const Axis &ya = dataset == 2 ? m.y2 : m.y;
-    *x = from_px(m.x, px);
-    *y = from_px(ya, py);
+    *x = axis_value(m.x, px);
+    *y = axis_value(ya, py);
     *inside = px >= m.area_x && px < m.area_x + m.area_w && py >= m.area_y && py < m.area_y + m.area_h;
     return true;
 }
@@ -436,12 +880,12 @@ bool gm_unmap(const GraphModel &m, int dataset, double x, double y, int *px, int
     if (!m.x.valid || (dataset != 1 && dataset != 2))
         return false;
     const Axis &ya = dataset == 2 ? m.y2 : m.y;
-    *px = to_px(m.x, x);
-    *py = to_px(ya, y);
+    *px = axis_px(m.x, x);
+    *py = axis_px(ya, y);
     return true;
 }
 
-bool gm_pick(const GraphModel &m, int dataset, int px, int py, int focus, Pick *out)
+bool gm_pick(const GraphModel &m, int dataset, int px, int py, int focus, const DataFacts &facts, Pick *out)
 {
     if (!m.x.valid || (dataset != 1 && dataset != 2) || focus < XRT_PICK_FOCUS_X || focus > XRT_PICK_FOCUS_XY)
         return false;
@@ -449,26 +893,65 @@ bool gm_pick(const GraphModel &m, int dataset, int px, int py, int focus, Pick *
     const XrtData *d = dataset == 2 ? m.spec.data2 : m.spec.data;
     if (!d)
         return true;
-    const Axis &ya = dataset == 2 ? m.y2 : m.y;
+    const Axis &xa = m.x, &ya = dataset == 2 ? m.y2 : m.y;
+    int type = dataset == 2 ? m.spec.type2 : m.spec.type;
     double best = HUGE_VAL;
-    for (int s = 0; s < XrtDataNSets(d); s++) {
+    auto consider = [&](double dist, int s, int p) {
+        if (dist < best) {
+            best = dist;
+            out->set = s;
+            out->point = p;
+            out->distance = (int)std::lround(dist);
+        }
+    };
+    auto measure = [&](double dx, double dy) {
+        return focus == XRT_PICK_FOCUS_X ? std::fabs(dx) : focus == XRT_PICK_FOCUS_Y ? std::fabs(dy) : std::hypot(dx, dy);
+    };
+    int nsets = XrtDataNSets(d);
+    for (int s = 0; s < nsets; s++) {
         if (XrtDataGetDisplay(d, s) == XRT_DISPLAY_HIDE)
             continue;
-        for (int p = 0; p < XrtDataNPoints(d, s); p++) {
-            float y = XrtDataGetY(d, s, p);
-            if (XrtFloatIsDefault(y))
-                continue;
-            double dx = to_px(m.x, XrtDataGetX(d, s, p)) - px, dy = to_px(ya, y) - py;
-            double dist = focus == XRT_PICK_FOCUS_X ? std::fabs(dx)
-                          : focus == XRT_PICK_FOCUS_Y ? std::fabs(dy)
-                                                      : std::sqrt(dx * dx + dy * dy);
-            if (dist < best) {
-                best = dist;
-                out->set = s;
-                out->point = p;
-                out->distance = (int)std::lround(dist);
+        int n = XrtDataNPoints(d, s);
+        const float *X = data_x(d, s), *Y = data_y(d, s);
+        if (n <= 0 || !X || !Y)
+            continue;
+        if (type == XRT_TYPE_BAR) {
+            double base = std::clamp(0.0, ya.min, ya.max);
+            int pb = axis_px(ya, base);
+            for (int i = 0; i < n; i++) {
+                if (is_hole(Y[i]) || !std::isfinite(X[i]))
+                    continue;
+                double dxs = i + 1 < n ? (double)X[i + 1] - X[i] : i > 0 ? (double)X[i] - X[i - 1] : 1.0;
+                int x0 = axis_px(xa, X[i]);
+                int full = std::abs(axis_px(xa, X[i] + dxs) - x0);
+                int bw = std::max(1, (int)std::lround(full * m.spec.bar_cluster_width / 100.0 / std::max(1, nsets)));
+                int l = x0 + s * bw, r = l + bw - 1;
+                int yv = axis_px(ya, Y[i]);
+                int t = std::min(yv, pb), b = std::max(yv, pb);
+                double dx = px < l ? l - px : px > r ? px - r : 0;
+                double dy = py < t ? t - py : py > b ? py - b : 0;
+                consider(measure(dx, dy), s, i);
             }
+            continue;
         }
+        bool asc = s < (int)facts.ascending.size() && facts.ascending[s];
+        auto at = [&](int i) {
+            if (is_hole(Y[i]) || !std::isfinite(X[i]))
+                return;
+            consider(measure(axis_px(xa, X[i]) - px, axis_px(ya, Y[i]) - py), s, i);
+        };
+        if (!asc || focus == XRT_PICK_FOCUS_Y) {
+            for (int i = 0; i < n; i++)
+                at(i);
+            continue;
+        }
+        // Ascending x: search outwards from the pixel's column while the x
+        // distance alone can still beat the best.
+        int j = (int)(std::partition_point(X, X + n, [&](float x) { return axis_px(xa, x) < px; }) - X);
+        for (int i = j; i < n && axis_px(xa, X[i]) - px < best; i++)
+            at(i);
+        for (int i = j - 1; i >= 0 && px - axis_px(xa, X[i]) < best; i--)
+            at(i);
     }
     return true;
 }

@@ -117,6 +117,13 @@ xrtk::GraphModel laid_out(const XrtData *d)
     return m;
 }
 
+bool pick(const xrtk::GraphModel &m, int dataset, int px, int py, xrtk::Pick *p)
+{
+    xrtk::DataFacts f;
+    xrtk::gm_facts(dataset == 2 ? m.spec.data2 : m.spec.data, &f);
+    return xrtk::gm_pick(m, dataset, px, py, XRT_PICK_FOCUS_XY, f, p);
+}
+
 TEST(GraphModel, MapAndUnmapAreInverse)
 {
     xrtk::GraphModel m = laid_out(nullptr);
@@ -146,18 +153,18 @@ TEST(GraphModel, PickTakesTheNearestShownPoint)
     int px, py;
     xrtk::gm_unmap(m, 1, 52.0, 5.0, &px, &py);
     xrtk::Pick p;
-    ASSERT_TRUE(xrtk::gm_pick(m, 1, px, py, XRT_PICK_FOCUS_XY, &p));
+    ASSERT_TRUE(pick(m, 1, px, py, &p));
     EXPECT_EQ(p.set, 1);
     EXPECT_EQ(p.point, 0);
     EXPECT_EQ(p.distance, 0);
     // A hidden set is not picked.
     XrtDataSetDisplay(d, 1, XRT_DISPLAY_HIDE);
     m = laid_out(d);
-    ASSERT_TRUE(xrtk::gm_pick(m, 1, px, py, XRT_PICK_FOCUS_XY, &p));
+    ASSERT_TRUE(pick(m, 1, px, py, &p));
     EXPECT_EQ(p.set, 0);
     EXPECT_EQ(p.point, 1);
     // No data: nothing picked.
-    ASSERT_TRUE(xrtk::gm_pick(m, 2, px, py, XRT_PICK_FOCUS_XY, &p));
+    ASSERT_TRUE(pick(m, 2, px, py, &p));
     EXPECT_EQ(p.set, -1);
     XrtDataDestroy(d);
 }

@@ -49,8 +49,8 @@ void on_modify(Widget, XtPointer client, XtPointer call)
     Sample *s = (Sample *)client;
     XrtModifyCallbackStruct *m = (XrtModifyCallbackStruct *)call;
     s->modify_reasons.push_back(m->reason);
-    if (m->reason == XRT_REASON_MODIFY_START && s->refuse_band)
-        m->doit = False;
+    if (m->reason == XRT_REASON_MODIFY_START)
+        m->doit = !s->refuse_band;
 }
 
 void on_page(Widget, XtPointer client, XtPointer call)

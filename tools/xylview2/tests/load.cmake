@@ -1,0 +1,5 @@
+# X tests of loading a trace onto the timeline and of the viewport.
+xyl_add_xtest(xylview_load_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/load_xtest.cpp
+  LIBS xylview_windows_fixture xylview_logic xylview_windows xylview_logic xylu_fixture
+  NO_DEPTH8)
