@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include <X11/Xatom.h>
 #include <Xm/List.h>
@@ -311,6 +313,31 @@ TEST_F(Intervals, SixtyDefinitionsAreAllReachable)
     // The next load lists the file's 60 again, nothing more.
     ASSERT_TRUE(load_for_intervals(trace));
     EXPECT_EQ(listed().size(), 60u);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample configuration of examples/ on the sample job: every
+// definition but the one whose start probe the job lacks.
+TEST_F(Intervals, TheSampleConfiguration)
+{
+    const char *src = getenv("XYL_SOURCE_DIR");
+    ASSERT_TRUE(src);
+    ASSERT_EQ(defs_init_add_file((std::string(src) + "/examples/yvconfig/sample").c_str()), 0);
+    ASSERT_TRUE(load_for_intervals(trace));
+    std::vector<std::string> l = listed();
+    EXPECT_EQ(std::set<std::string>(l.begin(), l.end()),
+              (std::set<std::string>{"io_by_fd", "comm_by_tag", "compute", "phase", "syscalls_any_thread", "init"}));
+    for (int p = 1; p <= static_cast<int>(l.size()); p++) {
+        yv_interval *iv = aspec_nth_interval(p);
+        std::string n = iv->name;
+        EXPECT_EQ(iv->probe2 == nullptr, n == "init") << n;
+        EXPECT_EQ(iv->same_thread, (n == "comm_by_tag" || n == "syscalls_any_thread") ? 0 : 1) << n;
+        EXPECT_EQ(iv->match1 != -1, n == "io_by_fd" || n == "comm_by_tag" || n == "phase") << n;
+    }
+    xt_screenshot(plotShell->plotShell, "intervals-sample");
 }
 
 }  // namespace
