@@ -1,0 +1,4 @@
+// aspec.cpp: the list of interval definitions.
+#include "aspec.h"
+
+void aspec_add_blank_activity() {}

@@ -1,0 +1,4 @@
+// bookmark.cpp: bookmarks of timeline views.
+#include "bookmark.h"
+
+void bookmark_add() {}

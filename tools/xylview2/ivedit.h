@@ -1,0 +1,24 @@
+// ivedit.h: the interval editor and its Edit Name and List Chooser dialogs.
+// The entry points below are those the windows call; their bodies are
+// empty until the viewer logic they belong to is written.
+#ifndef XYLVIEW_IVEDIT_H
+#define XYLVIEW_IVEDIT_H
+
+void ivedit_show();
+void ivedit_change_name();
+void ivedit_select_probe1();
+void ivedit_select_probe2();
+void ivedit_select_match1();
+void ivedit_select_match2();
+void ivedit_change_cancel();
+void ivedit_change_done();
+void ivedit_done();
+void ivedit_apply();
+void ivedit_reset();
+void ivedit_cancel();
+void ivedit_select_done();
+void ivedit_select_apply();
+void ivedit_select_cancel();
+void ivedit_change_thread_match();
+
+#endif

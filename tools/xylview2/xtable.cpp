@@ -1,0 +1,4 @@
+// xtable.cpp: printing from the two Print dialogs.
+#include "xtable.h"
+
+void xtable_print(Widget) {}
