@@ -1,4 +1,3 @@
-// xtable.cpp: printing from the two Print dialogs.
+// xtable.cpp: the latency table of the plot window (its printing is in
+// print.cpp).
 #include "xtable.h"
-
-void xtable_print(Widget) {}

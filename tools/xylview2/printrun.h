@@ -1,0 +1,24 @@
+// printrun.h: running the print command for one job, with no shell, and
+// the temporary file a graph is written to for it.
+#ifndef XYLVIEW_PRINTRUN_H
+#define XYLVIEW_PRINTRUN_H
+
+#include <string>
+
+// A new private file (mode 0600) for one print job, in TMPDIR when that is
+// an absolute path, else in /tmp. Returns its descriptor (close-on-exec)
+// and its path in path, or -1 with path empty.
+int printrun_make_temp(std::string &path);
+
+// Runs command (a path) with the arguments "-d", printer and file when
+// printer is not empty, or file alone; argv[0] is command. The child has
+// /dev/null as standard input, a pipe as standard output and error, and no
+// other descriptor. Its output is read to its end, then the child is
+// waited for; a child that has not ended after timeout_seconds is killed.
+// Returns the text for the print dialog's message line: the output with
+// each newline turned into a space, or, when there is none, why
+// ("cannot run ...", "... printed nothing (exit status N)").
+std::string printrun_run(const char *command, const char *printer, const char *file,
+                         int timeout_seconds = 60);
+
+#endif
