@@ -168,9 +168,16 @@ void cb_clear_printMsg(Widget, XtPointer, XtPointer)
     XmStringFree(empty);
 }
 
-// The plot window's print dialog keeps its message line when it is
-// cancelled: the line shows the last print's outcome until the next print.
-void cb_clear_printpMsg(Widget, XtPointer, XtPointer) {}
+// Cancel of the plot window's print dialog empties its message line, as
+// the timeline's does.
+void cb_clear_printpMsg(Widget, XtPointer, XtPointer)
+{
+    if (!printpShell)
+        return;
+    XmString empty = XmStringCreateLtoR((char *)"", (XmStringTag)XmFONTLIST_DEFAULT_TAG);
+    XtVaSetValues(printpShell->printpMsgLabel, XmNlabelString, empty, nullptr);
+    XmStringFree(empty);
+}
 
 void cb_fileMsg_ok(Widget, XtPointer, XtPointer)
 {
