@@ -1,0 +1,12 @@
+# The print command's runner (no X): a logging stand-in print command, the
+# real lp and a private CUPS scheduler started by the tests.
+add_executable(xylview_print_standin ${CMAKE_CURRENT_LIST_DIR}/print_standin.cpp)
+add_library(xylview_cups_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/cups_fixture.cpp)
+target_include_directories(xylview_cups_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+xyl_add_gtest(xylview_printrun_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/printrun_test.cpp
+  LIBS xylview_core xylview_cups_fixture)
+target_compile_definitions(xylview_printrun_test PRIVATE
+  XYL_PRINT_STANDIN="$<TARGET_FILE:xylview_print_standin>")
+add_dependencies(xylview_printrun_test xylview_print_standin)
