@@ -10,3 +10,14 @@ xyl_add_gtest(xylview_printrun_test
 target_compile_definitions(xylview_printrun_test PRIVATE
   XYL_PRINT_STANDIN="$<TARGET_FILE:xylview_print_standin>")
 add_dependencies(xylview_printrun_test xylview_print_standin)
+
+# The Print dialogs under X on a loaded trace, with the fixture's paths.
+xyl_add_xtest(xylview_print_xtest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/print_xtest.cpp ${CMAKE_CURRENT_LIST_DIR}/paths_fixture.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/select_xfixture.cpp
+  LIBS xylview_windows_fixture xylview_windows xylview_logic xylview_windows xylu_fixture
+       probepoint_ctl xylview_cups_fixture
+  NO_DEPTH8)
+target_compile_definitions(xylview_print_xtest PRIVATE
+  XYL_PRINT_STANDIN="$<TARGET_FILE:xylview_print_standin>")
+add_dependencies(xylview_print_xtest xylview_print_standin)
