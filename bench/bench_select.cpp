@@ -11,10 +11,12 @@
 //   select_outside_zoom<z>_ms     an event outside the view (the time window
 //                                 1/z of the trace, the thread window one
 //                                 row): the scrolling and the redraw included
-//   nav_<method>_worst_ms         one Next click whose match is the trace's
-//                                 last event (the longest step of the kind
-//                                 that ends there)
-//   nav_<method>_events_per_s     events crossed by that step per second
+//   nav_<method>_worst_ms         the slowest of three Next clicks: to the
+//                                 last event from the previous of its kind,
+//                                 over the longest step between two events
+//                                 of one kind, and from the earliest event
+//                                 that is the last of its kind (no match)
+//   nav_<method>_events_per_s     events crossed by that click per second
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -108,6 +110,28 @@ xylu_event *last_of_kind_earliest(int m, int n)
             earliest = i;
     }
     return xylu_event_by_index(G_tfp, earliest);
+}
+
+// The start of the longest step between two events of one kind for method
+// m: Next from it crosses the most events to find its match.
+xylu_event *longest_step_start(int m, int n)
+{
+    std::map<long long, int> prev;
+    int best_from = -1, best_gap = 0;
+    for (int i = 0; i < n; i++) {
+        long long k = nav_key(m, xylu_event_by_index(G_tfp, i));
+        auto it = prev.find(k);
+        if (it != prev.end()) {
+            if (i - it->second > best_gap) {
+                best_gap = i - it->second;
+                best_from = it->second;
+            }
+            it->second = i;
+        } else {
+            prev.emplace(k, i);
+        }
+    }
+    return best_from >= 0 ? xylu_event_by_index(G_tfp, best_from) : nullptr;
 }
 
 // The best time of one Next click from `from` by method m.
@@ -209,15 +233,24 @@ int main(int argc, char **argv)
     set_views(x.min, x.max, y.min, y.max);
     static const char *names[NAV_METHODS] = {"probe", "time", "tid", "lwpid", "cpu", "pid", "vid"};
     for (int m = 0; m < NAV_METHODS; m++) {
-        // To the last event from the previous of its kind, and from the
-        // earliest last-of-its-kind (no match: to the end); the worse.
-        xylu_event *to_last = navigate_step(G_tfp, m, last, -1);
-        xylu_event *none = last_of_kind_earliest(m, n);
-        double t1 = to_last ? next_click_ms(m, to_last, repeat) : 0;
-        double t2 = next_click_ms(m, none, repeat);
-        xylu_event *from = t1 >= t2 && to_last ? to_last : none;
-        double worst = std::max(t1, t2);
-        double crossed = (double)(n - 1 - xylu_event_index(from));
+        // Three starts: the previous of the last event's kind (its match is
+        // the last event), the start of the longest step of one kind, and
+        // the earliest last-of-its-kind (no match: the search runs to the
+        // end). The worst of the three.
+        xylu_event *starts[3] = {navigate_step(G_tfp, m, last, -1), longest_step_start(m, n),
+                                 last_of_kind_earliest(m, n)};
+        double worst = 0;
+        double crossed = 0;
+        for (xylu_event *from : starts) {
+            if (!from)
+                continue;
+            double t = next_click_ms(m, from, repeat);
+            if (t > worst) {
+                worst = t;
+                xylu_event *to = navigate_step(G_tfp, m, from, 1);
+                crossed = (double)((to ? xylu_event_index(to) : n - 1) - xylu_event_index(from));
+            }
+        }
         printf("nav_%s_worst_ms: %.3f ms\n", names[m], worst);
         printf("nav_%s_events_per_s: %.0f events/s\n", names[m], worst > 0 ? crossed / (worst / 1000.0) : 0.0);
     }
