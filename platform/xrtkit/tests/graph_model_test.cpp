@@ -524,4 +524,27 @@ TEST(GraphDraw, BarsAreFilledWhateverTheirFillPattern)
     XrtDataDestroy(d);
 }
 
+TEST(GraphDraw, FrontDataObjectLastHiddenSetsLeftOutData2OnY2)
+{
+    XrtData *d1 = points({{{10, 1}}, {{20, 2}}}), *d2 = points({{{30, 150}}});
+    XrtDataSetDisplay(d1, 1, XRT_DISPLAY_HIDE);
+    for (int front : {XRT_DATASET1, XRT_DATASET2}) {
+        GraphSpec s = bounded(0, 100, 0, 10);
+        s.y2.min = 100, s.y2.max = 200;
+        s.data = d1, s.data2 = d2, s.front_dataset = front;
+        Laid l = lay(s, true);
+        ASSERT_EQ(l.m.sets.size(), 2u);
+        EXPECT_EQ(l.m.sets.back().dataset, front);
+        const xrtk::SetDrawing &two = l.m.sets[front == XRT_DATASET2 ? 1 : 0];
+        ASSERT_EQ(two.marks.size(), 2u);
+        int px, py;
+        xrtk::gm_unmap(l.m, 1, 30, 5, &px, &py);   // y2 150 is y 5
+        EXPECT_EQ(two.marks[0], px);
+        EXPECT_EQ(two.marks[1], py);
+        EXPECT_TRUE(l.m.y2_shown);
+    }
+    XrtDataDestroy(d1);
+    XrtDataDestroy(d2);
+}
+
 } // namespace
