@@ -33,6 +33,7 @@ struct XrtTblModel {
     std::vector<int> widest;                // per column: widest text and label, -1 unknown
     bool redraw_asked = false;              // an exposure of the whole table is on its way
     bool paint_owed = false;                // something changed while repainting was off
+    bool layout_owed = false;               // sizes changed by settings while repainting was off
     // The scroll bars' last settings, so that unchanged ones are not sent again.
     int vsb[4] = {-1, -1, -1, -1}, hsb[4] = {-1, -1, -1, -1};
     bool vsb_shown = false, hsb_shown = false;
@@ -673,8 +674,14 @@ unsigned apply_context_arg(Widget w, const Arg &a)
         if (xrtk::tm_set_value(m, r, c, v)) {
             t.num_rows = m.rows;
             t.num_columns = m.columns;
+            // New columns' widest texts are found when asked for.
+            if ((int)pm(w).widest.size() > m.columns)
+                pm(w).widest.resize(m.columns);
         }
-        forget_widths(w);
+        if (r >= 0 && c >= 0)
+            note_value(w, r, c, nullptr);   // a cell of its own: the widths grow with it
+        else
+            forget_widths(w);
         return CH_CELLS | CH_LAYOUT;
     }
     struct {
@@ -895,7 +902,17 @@ Boolean SetValues(Widget old, Widget, Widget w, ArgList args, Cardinal *nargs)
         change |= CH_CELLS | CH_LAYOUT;
     if (t.mode != o.mode || t.selection_policy != o.selection_policy)
         change |= CH_CELLS;
+    bool resumed = o.repaint == XRTTBL_REPAINT_OFF && t.repaint != XRTTBL_REPAINT_OFF;
+    if ((change & CH_LAYOUT) && t.repaint == XRTTBL_REPAINT_OFF) {
+        // Settings made while repainting is off bring the scroll bars in
+        // line once, when it resumes.
+        p.layout_owed = true;
+        change &= ~CH_LAYOUT;
+    } else if (resumed && p.layout_owed) {
+        change |= CH_LAYOUT;
+    }
     if (change & CH_LAYOUT) {
+        p.layout_owed = false;
         place_scrollbars(w);
         if (sizes_itself(w)) {
             // Xt asks the parent for the new size when set_values returns.
@@ -907,7 +924,6 @@ Boolean SetValues(Widget old, Widget, Widget w, ArgList args, Cardinal *nargs)
     }
     // Repainting: 2 suspends; any other value resumes, and coming from 2
     // paints once what changed meanwhile.
-    bool resumed = o.repaint == XRTTBL_REPAINT_OFF && t.repaint != XRTTBL_REPAINT_OFF;
     if (change != CH_NONE)
         request_redraw(w);
     if (resumed && p.paint_owed) {
