@@ -57,8 +57,9 @@ void shift_rows(TableModel &m, int from, int delta, int drop_begin, int drop_end
 {
     for (auto &map : m.attrs) {
         bool touched = false;
+        int first = drop_begin < drop_end ? std::min(from, drop_begin) : from;
         for (auto &kv : map)
-            if (kv.first.first != XRTTBL_ALL && kv.first.first >= from) {
+            if (kv.first.first != XRTTBL_ALL && kv.first.first >= first) {
                 touched = true;
                 break;
             }

@@ -3,3 +3,5 @@
 # the combo box's list; changing pages of the tab manager.
 xyl_add_xtest(xrtkit_table_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_test.cpp LIBS xrtkit)
 xyl_add_xtest(xrtkit_gear_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gear_test.cpp LIBS xrtkit)
+xyl_add_gtest(xrtkit_table_model_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_model_test.cpp LIBS xrtkit)
+target_include_directories(xrtkit_table_model_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)
