@@ -32,7 +32,6 @@ struct XrtTblModel {
     std::vector<XFontStruct *> own_fonts;   // loaded here, freed at destroy
     std::vector<int> widest;                // per column: widest text and label, -1 unknown
     bool redraw_asked = false;              // an exposure of the whole table is on its way
-    bool paint_owed = false;                // something changed while repainting was off
     bool layout_owed = false;               // sizes changed by settings while repainting was off
     // The scroll bars' last settings, so that unchanged ones are not sent again.
     int vsb[4] = {-1, -1, -1, -1}, hsb[4] = {-1, -1, -1, -1};
@@ -439,10 +438,8 @@ void request_redraw(Widget w)
     XrtTblModel &p = pm(w);
     if (!XtIsRealized(w))
         return;
-    if (tp(w).repaint == XRTTBL_REPAINT_OFF) {
-        p.paint_owed = true;
-        return;
-    }
+    if (tp(w).repaint == XRTTBL_REPAINT_OFF)
+        return;   // painted when repainting resumes
     if (!p.redraw_asked) {
         p.redraw_asked = true;
         XClearArea(XtDisplay(w), XtWindow(w), 0, 0, 0, 0, True);
@@ -541,11 +538,8 @@ void paint(Widget w)
     XrtTblModel &p = pm(w);
     if (!XtIsRealized(w))
         return;
-    if (t.repaint == XRTTBL_REPAINT_OFF) {
-        p.paint_owed = true;
-        return;
-    }
-    p.paint_owed = false;
+    if (t.repaint == XRTTBL_REPAINT_OFF)
+        return;   // painted when repainting resumes
     ensure_gcs(w);
     Display *d = XtDisplay(w);
     Window win = XtWindow(w);
@@ -923,13 +917,11 @@ Boolean SetValues(Widget old, Widget, Widget w, ArgList args, Cardinal *nargs)
         }
     }
     // Repainting: 2 suspends; any other value resumes, and coming from 2
-    // paints once what changed meanwhile.
+    // paints once (with what changed meanwhile).
     if (change != CH_NONE)
         request_redraw(w);
-    if (resumed && p.paint_owed) {
-        p.paint_owed = false;
+    if (resumed)
         request_redraw(w);
-    }
     return False;
 }
 
