@@ -660,10 +660,12 @@ unsigned apply_context_arg(Widget w, const Arg &a)
                 old.swap(cell);
             if (v)
                 cell.emplace(v);
-            int before = (int)pm(w).widest.size() > c ? pm(w).widest[c] : -1;
+            std::vector<int> &widest = pm(w).widest;
+            int before = (int)widest.size() > c ? widest[c] : -1;
             note_value(w, r, c, old ? &*old : nullptr);
+            int after = (int)widest.size() > c ? widest[c] : -1;
             bool variable = xrtk::tm_get(m, xrtk::TA_PIXEL_WIDTH, 0, c, k_unset) == XRTTBL_VARIABLE;
-            return CH_CELLS | (variable && pm(w).widest[c] != before ? CH_LAYOUT : CH_NONE);
+            return CH_CELLS | (variable && (after != before || after < 0) ? CH_LAYOUT : CH_NONE);
         }
         if (xrtk::tm_set_value(m, r, c, v)) {
             t.num_rows = m.rows;
