@@ -898,6 +898,17 @@ Boolean SetValues(Widget old, Widget, Widget w, ArgList args, Cardinal *nargs)
         change |= CH_CELLS | CH_LAYOUT;
     if (t.mode != o.mode || t.selection_policy != o.selection_policy)
         change |= CH_CELLS;
+    if (((XmManagerWidget)w)->manager.foreground != ((XmManagerWidget)old)->manager.foreground ||
+        w->core.background_pixel != old->core.background_pixel) {
+        // New colours: the GCs are made again at the next paint.
+        if (t.gc)
+            XFreeGC(XtDisplay(w), t.gc);
+        if (p.inverse_gc)
+            XFreeGC(XtDisplay(w), p.inverse_gc);
+        t.gc = nullptr;
+        p.inverse_gc = nullptr;
+        change |= CH_CELLS;
+    }
     bool resumed = o.repaint == XRTTBL_REPAINT_OFF && t.repaint != XRTTBL_REPAINT_OFF;
     if ((change & CH_LAYOUT) && t.repaint == XRTTBL_REPAINT_OFF) {
         // Settings made while repainting is off bring the scroll bars in
