@@ -120,6 +120,14 @@ TEST(Stubs, PlotButtonPressedWithoutTraceDoesNothing)
     xt_pump();
     EXPECT_EQ(fake_calls(), Calls{"xmisc_raise_window(plotForm)"});
     EXPECT_TRUE(xt_mapped(plotShell->plotForm));
+    // Closed by a window manager (the shell's delete response unmaps it
+    // while it stays popped up): the button maps it again.
+    XUnmapWindow(XtDisplay(plotShell->plotShell), XtWindow(plotShell->plotShell));
+    xt_pump();
+    ASSERT_FALSE(xt_mapped(plotShell->plotShell));
+    ASSERT_TRUE(xt_click(mainShell->mainToolbarPlotB));
+    xt_pump();
+    EXPECT_TRUE(xt_mapped(plotShell->plotShell));
     with_trace(false);
 }
 

@@ -103,8 +103,8 @@ TEST(Records, FieldsHoldTheirWidgetsInOrder)
     CHECK_RECORD(selectShell, SELECTSHELL, 6);
     CHECK_RECORD(printpShell, PRINTPSHELL, 7);
     CHECK_RECORD(hstatShell, HSTATSHELL, 4);
-    EXPECT_EQ(iveditMB, XtParent(XtParent(iveditShell->namelabel)) ? XtParent(XtParent(XtParent(iveditShell->namelabel)))
-                                                                   : nullptr);
+    // The Edit Interval box has no field: it is the global iveditMB.
+    EXPECT_EQ(iveditMB, XtParent(XtParent(XtParent(iveditShell->namelabel))));
     EXPECT_STREQ(XtName(iveditMB), "iveditMB");
 }
 
