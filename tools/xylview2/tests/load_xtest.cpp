@@ -222,7 +222,7 @@ TEST(Load, ReloadingALargeTraceReturnsItsMemory)
 {
     show_windows();
     std::string big =
-        merged({"--seed", "9", "--ranks", "16", "--events", "20000", "--idle-ns", "0"}, "big.xyl");
+        merged({"--seed", "9", "--ranks", "16", "--events", "60000", "--idle-ns", "0"}, "big.xyl");
     load(big);
     ASSERT_NE(G_tfp, nullptr);
     long first = vm_kb("VmRSS:");
