@@ -218,11 +218,16 @@ TEST(Load, SecondLoadResetsModelAndMenus)
     EXPECT_EQ(G_y_axis->max, xylu_tracefile_max_vid(G_tfp) + 0.5);
 }
 
+// Two million events: the model and the trace are far larger than what the
+// process keeps of its thread stacks and heap between loads.
 TEST(Load, ReloadingALargeTraceReturnsItsMemory)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' allocator keeps freed memory in quarantine";
+#endif
     show_windows();
     std::string big =
-        merged({"--seed", "9", "--ranks", "16", "--events", "60000", "--idle-ns", "0"}, "big.xyl");
+        merged({"--seed", "9", "--ranks", "16", "--events", "125000", "--idle-ns", "0"}, "big.xyl");
     load(big);
     ASSERT_NE(G_tfp, nullptr);
     long first = vm_kb("VmRSS:");
@@ -231,7 +236,6 @@ TEST(Load, ReloadingALargeTraceReturnsItsMemory)
     for (int i = 0; i < 3; i++) {
         load(big);
         after = vm_kb("VmRSS:");
-        fprintf(stderr, "reload %d: %ld kB (first %ld kB)\n", i, after, first);
     }
     EXPECT_LE(after, first + first / 20) << first << " kB, then " << after << " kB";
 }
