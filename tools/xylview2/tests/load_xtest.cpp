@@ -216,6 +216,13 @@ TEST(Load, SecondLoadResetsModelAndMenus)
     EXPECT_EQ(xt_get_string(mainShell->mainShell, XmNtitle), "XYLView 2.0 Timeline - other.xyl");
     EXPECT_EQ(xt_get_string(plotShell->plotShell, XmNtitle), "XYLView 2.0 Plot - other.xyl");
     EXPECT_EQ(G_y_axis->max, xylu_tracefile_max_vid(G_tfp) + 0.5);
+    // Navigating the new trace: Next by cpu from event 0 to the end.
+    int steps = 0;
+    for (const xylu_event *e = G_cur_evt; e && steps <= xylu_tracefile_event_count(G_tfp);
+         e = xylu_next_event_by_cpu(G_tfp, e))
+        steps++;
+    EXPECT_GE(steps, 1);
+    EXPECT_LE(steps, xylu_tracefile_event_count(G_tfp));
 }
 
 // Two million events: the model and the trace are far larger than what the
