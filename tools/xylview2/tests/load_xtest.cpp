@@ -24,6 +24,7 @@
 #include "fixture.h"
 #include "load.h"
 #include "pan.h"
+#include "probepoint_ctl.h"
 #include "zoom.h"
 #include "windows_fixture.h"
 #include "xtest.h"
@@ -245,6 +246,44 @@ TEST(Load, ReloadingALargeTraceReturnsItsMemory)
         after = vm_kb("VmRSS:");
     }
     EXPECT_LE(after, first + first / 20) << first << " kB, then " << after << " kB";
+}
+
+TEST(Load, ProbePointsFireInTheLoadsOrder)
+{
+    show_windows();
+    std::string path = small_trace();
+    xyl_ppctl_attach();
+    xyl_ppctl_clear();
+    load(path);
+    zoom_update_zoom();
+    xyl_ppctl_detach();
+    std::vector<std::string> fired;
+    char buf[64];
+    for (int i = 0; i < xyl_ppctl_count(); i++) {
+        std::string n = xyl_ppctl_name(i, buf, sizeof buf);
+        if (n.rfind("status_", 0) != 0 && n.rfind("xmisc_", 0) != 0)
+            fired.push_back(n);
+    }
+    const std::vector<std::string> want = {
+        "yv_load_tracefile_begin", "yv_load_done_xylu_load", "yv_load_create_viewer_data",
+        "data_alloc_begin", "data_alloc_end", "fill_data_begin", "fill_data_end",
+        "data_copy_begin", "data_copy_end", "yv_load_create_panner_data",
+        "yv_load_styles_create_viewer_datastyles", "yv_load_etable_init", "yv_load_select_viewer",
+        "setting_main_graph_props", "setting_panner_graph_props", "setting_main_graph_data",
+        "setting_panner_data", "zoom_update_zoom_part2"};
+    EXPECT_EQ(fired, want);
+    // Their keys.
+    for (int i = 0; i < xyl_ppctl_count(); i++) {
+        const char *attrs = xyl_ppctl_firing(i)->pp->attrs;
+        std::string n = xyl_ppctl_name(i, buf, sizeof buf);
+        if (n.rfind("data_", 0) == 0 || n.rfind("fill_", 0) == 0) {
+            EXPECT_NE(std::strstr(attrs, ";keys xylview,fill;"), nullptr) << attrs;
+        } else if (n == "zoom_update_zoom_part2") {
+            EXPECT_NE(std::strstr(attrs, ";keys xylview,zoom;"), nullptr) << attrs;
+        } else if (n.rfind("yv_", 0) == 0 || n.rfind("setting_", 0) == 0) {
+            EXPECT_NE(std::strstr(attrs, ";keys xylview,load;"), nullptr) << attrs;
+        }
+    }
 }
 
 // The pixel of a data point on the timeline graph.
