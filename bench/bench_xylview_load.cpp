@@ -191,14 +191,16 @@ int main(int argc, char **argv)
         if (files.back().empty())
             return 1;
     }
+    // Our own connection stays open throughout: a virtual server resets
+    // when its last client goes, as the viewer does after each run.
+    static const char *fallback[] = {"*waitForWm: False", nullptr};
+    xt_app(fallback);
     for (size_t k = 0; k < sizes.size(); k++) {
         double ms = first_draw_exec_ms(files[k]);
         printf("xylview_%ld_first_draw_exec_ms: %.0f ms\n", sizes[k], ms);
         fflush(stdout);
     }
 
-    static const char *fallback[] = {"*waitForWm: False", nullptr};
-    xt_app(fallback);
     build_windows();
     XtVaSetValues(mainShell->mainShell, XmNwidth, 1000, XmNheight, 700, NULL);
     xt_show(mainShell->mainShell, 0, 0);
