@@ -171,7 +171,10 @@ double make_current_ms(xylu_event *e)
     auto t0 = clock_type::now();
     select_event_by_evtptr(e);
     xt_pump();
-    return ms_since(t0);
+    double t = ms_since(t0);
+    if (G_cur_evt != e)
+        fprintf(stderr, "bench_select: the event did not become current\n");
+    return t;
 }
 
 } // namespace
@@ -216,13 +219,17 @@ int main(int argc, char **argv)
     printf("select_inside_ms: %.3f ms\n", best);
 
     // (b) Outside: the last event, from a window at the start of the trace
-    // one row high on the first row.
+    // one row high on the row farthest from the event's.
     xylu_event *last = xylu_event_by_index(G_tfp, n - 1);
     for (double z : {1.0, 10.0, 1000.0}) {
         best = 1e30;
         double w = x.range / z;
         for (int r = 0; r < repeat; r++) {
-            set_views(x.min, x.min + w, y.min, y.min + 1);
+            // The row farthest from the event's, so that the thread window
+            // moves too.
+            double row = (double)(xylu_event_vid(last) - G_start_vid);
+            double ylo = row - y.min < y.max - row ? y.max - 1 : y.min;
+            set_views(x.min, x.min + w, ylo, ylo + 1);
             best = std::min(best, make_current_ms(last));
         }
         printf("select_outside_zoom%g_ms: %.3f ms\n", z, best);
