@@ -283,7 +283,7 @@ TEST(Stubs, FileChosenIsLoaded)
     XmStringFree(cbs.value);
 }
 
-TEST(Stubs, PrintCancelEmptiesOnlyTheTimelineMessage)
+TEST(Stubs, PrintCancelEmptiesTheMessageOfBothPrintDialogs)
 {
     build_windows();
     xt_show(mainShell->mainShell);
@@ -298,7 +298,7 @@ TEST(Stubs, PrintCancelEmptiesOnlyTheTimelineMessage)
     EXPECT_FALSE(XtIsManaged(printShell->printMB));
     EXPECT_FALSE(XtIsManaged(printpShell->printpMB));
     EXPECT_EQ(xt_get_xmstring(printShell->printMsgLabel, XmNlabelString), "");
-    EXPECT_EQ(xt_get_xmstring(printpShell->printpMsgLabel, XmNlabelString), "lp: done");
+    EXPECT_EQ(xt_get_xmstring(printpShell->printpMsgLabel, XmNlabelString), "");
 }
 
 TEST(Stubs, ListDialogHidesAndGraphResizeFollowsTheWidget)
