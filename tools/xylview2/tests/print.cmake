@@ -17,7 +17,7 @@ xyl_add_xtest(xylview_print_xtest
           ${CMAKE_CURRENT_LIST_DIR}/select_xfixture.cpp
   LIBS xylview_windows_fixture xylview_windows xylview_logic xylview_windows xylu_fixture
        probepoint_ctl xylview_cups_fixture
-  NO_DEPTH8)
+  NO_DEPTH8 SANITIZER_CLEAN)
 target_compile_definitions(xylview_print_xtest PRIVATE
   XYL_PRINT_STANDIN="$<TARGET_FILE:xylview_print_standin>")
 add_dependencies(xylview_print_xtest xylview_print_standin)
