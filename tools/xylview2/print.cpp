@@ -30,6 +30,8 @@ __attribute__((weak)) const char *table_get_filename()
     return nullptr;
 }
 
+const char *(*print_report_file)() = table_get_filename;
+
 namespace {
 
 const char wait_text[] = "Printing... Please wait";
@@ -89,7 +91,7 @@ void xtable_print(Widget w)
     std::string file;
     std::string temp;
     if (mode == 2) {
-        const char *report = table_get_filename();
+        const char *report = print_report_file ? print_report_file() : nullptr;
         if (!report || !*report || access(report, R_OK) != 0) {
             s_setLabel(label, no_file_text);
             return;

@@ -13,6 +13,10 @@
 // callers' and do not change the page. Returns the kit's result.
 int ps_draw(FILE *file, Widget graph, void *unused, short mode, int flag, double scale);
 
+// Where the latency report's file comes from: the table unit's
+// table_get_filename, unless a test names its own report.
+extern const char *(*print_report_file)();
+
 // Sets w's label to text (a compound string of the default character set).
 void s_setLabel(Widget w, const char *text);
 

@@ -23,6 +23,7 @@
 #include "cups_fixture.h"
 #include "fixture.h"
 #include "paths_fixture.h"
+#include "print.h"
 #include "select_xfixture.h"
 #include "xtable.h"
 #include "xtest.h"
@@ -30,10 +31,9 @@
 
 using namespace xylu_fixture;
 
-// The latency report as the test writes it (the table unit's own
-// definition takes the place of this one where it is linked).
+// The latency report as the test writes it, in place of the table unit's.
 static std::string s_report;
-__attribute__((weak)) const char *table_get_filename()
+static const char *s_report_file()
 {
     return s_report.empty() ? nullptr : s_report.c_str();
 }
@@ -50,6 +50,7 @@ struct Printing {
 Printing setup(const std::string &cmd)
 {
     Printing p;
+    print_report_file = s_report_file;
     p.dir = paths_fixture_tmpdir();
     paths_fixture_set(p.dir + "/help", p.dir + "/man", cmd);
     merged_trace m = merge_job(p.dir, {"--seed", "11", "--ranks", "2", "--events", "200"});
