@@ -82,7 +82,7 @@ Widget s_create_nameBookmarkShell(Widget parent)
 void s_cb_name_bookmark(Widget dialog, XtPointer, XtPointer call)
 {
     auto *cbs = (XmSelectionBoxCallbackStruct *)call;
-    free(bookmark_name);
+    XtFree(bookmark_name);
     bookmark_name = nullptr;
     XmString value = cbs ? cbs->value : nullptr;
     if (!value)
@@ -107,7 +107,7 @@ void s_cb_name_bookmark(Widget dialog, XtPointer, XtPointer call)
 
 void s_cb_cancel_bookmark(Widget dialog, XtPointer, XtPointer)
 {
-    free(bookmark_name);
+    XtFree(bookmark_name);
     bookmark_name = nullptr;
     XtUnmanageChild(dialog);
 }

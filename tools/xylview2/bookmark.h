@@ -16,7 +16,7 @@ struct xylview_bookmark_t {
     xylview_selectionset_t *selection;
 };
 
-// The name last taken from the prompt (null after Cancel).
+// The name last taken from the prompt (null after Cancel); XtMalloc'ed.
 extern char *bookmark_name;
 
 void bookmark_add();

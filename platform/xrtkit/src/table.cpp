@@ -32,7 +32,7 @@ struct XrtTblModel {
     std::vector<XFontStruct *> own_fonts;   // loaded here, freed at destroy
     std::vector<int> widest;                // per column: widest text and label, -1 unknown
     bool redraw_asked = false;              // an exposure of the whole table is on its way
-    bool paint_owed = false;                // something changed while repainting was off
+    bool layout_owed = false;               // sizes changed by settings while repainting was off
     // The scroll bars' last settings, so that unchanged ones are not sent again.
     int vsb[4] = {-1, -1, -1, -1}, hsb[4] = {-1, -1, -1, -1};
     bool vsb_shown = false, hsb_shown = false;
@@ -438,10 +438,8 @@ void request_redraw(Widget w)
     XrtTblModel &p = pm(w);
     if (!XtIsRealized(w))
         return;
-    if (tp(w).repaint == XRTTBL_REPAINT_OFF) {
-        p.paint_owed = true;
-        return;
-    }
+    if (tp(w).repaint == XRTTBL_REPAINT_OFF)
+        return;   // painted when repainting resumes
     if (!p.redraw_asked) {
         p.redraw_asked = true;
         XClearArea(XtDisplay(w), XtWindow(w), 0, 0, 0, 0, True);
@@ -540,11 +538,8 @@ void paint(Widget w)
     XrtTblModel &p = pm(w);
     if (!XtIsRealized(w))
         return;
-    if (t.repaint == XRTTBL_REPAINT_OFF) {
-        p.paint_owed = true;
-        return;
-    }
-    p.paint_owed = false;
+    if (t.repaint == XRTTBL_REPAINT_OFF)
+        return;   // painted when repainting resumes
     ensure_gcs(w);
     Display *d = XtDisplay(w);
     Window win = XtWindow(w);
@@ -665,16 +660,24 @@ unsigned apply_context_arg(Widget w, const Arg &a)
                 old.swap(cell);
             if (v)
                 cell.emplace(v);
-            int before = (int)pm(w).widest.size() > c ? pm(w).widest[c] : -1;
+            std::vector<int> &widest = pm(w).widest;
+            int before = (int)widest.size() > c ? widest[c] : -1;
             note_value(w, r, c, old ? &*old : nullptr);
+            int after = (int)widest.size() > c ? widest[c] : -1;
             bool variable = xrtk::tm_get(m, xrtk::TA_PIXEL_WIDTH, 0, c, k_unset) == XRTTBL_VARIABLE;
-            return CH_CELLS | (variable && pm(w).widest[c] != before ? CH_LAYOUT : CH_NONE);
+            return CH_CELLS | (variable && (after != before || after < 0) ? CH_LAYOUT : CH_NONE);
         }
         if (xrtk::tm_set_value(m, r, c, v)) {
             t.num_rows = m.rows;
             t.num_columns = m.columns;
+            // New columns' widest texts are found when asked for.
+            if ((int)pm(w).widest.size() > m.columns)
+                pm(w).widest.resize(m.columns);
         }
-        forget_widths(w);
+        if (r >= 0 && c >= 0)
+            note_value(w, r, c, nullptr);   // a cell of its own: the widths grow with it
+        else
+            forget_widths(w);
         return CH_CELLS | CH_LAYOUT;
     }
     struct {
@@ -895,7 +898,28 @@ Boolean SetValues(Widget old, Widget, Widget w, ArgList args, Cardinal *nargs)
         change |= CH_CELLS | CH_LAYOUT;
     if (t.mode != o.mode || t.selection_policy != o.selection_policy)
         change |= CH_CELLS;
+    if (((XmManagerWidget)w)->manager.foreground != ((XmManagerWidget)old)->manager.foreground ||
+        w->core.background_pixel != old->core.background_pixel) {
+        // New colours: the GCs are made again at the next paint.
+        if (t.gc)
+            XFreeGC(XtDisplay(w), t.gc);
+        if (p.inverse_gc)
+            XFreeGC(XtDisplay(w), p.inverse_gc);
+        t.gc = nullptr;
+        p.inverse_gc = nullptr;
+        change |= CH_CELLS;
+    }
+    bool resumed = o.repaint == XRTTBL_REPAINT_OFF && t.repaint != XRTTBL_REPAINT_OFF;
+    if ((change & CH_LAYOUT) && t.repaint == XRTTBL_REPAINT_OFF) {
+        // Settings made while repainting is off bring the scroll bars in
+        // line once, when it resumes.
+        p.layout_owed = true;
+        change &= ~CH_LAYOUT;
+    } else if (resumed && p.layout_owed) {
+        change |= CH_LAYOUT;
+    }
     if (change & CH_LAYOUT) {
+        p.layout_owed = false;
         place_scrollbars(w);
         if (sizes_itself(w)) {
             // Xt asks the parent for the new size when set_values returns.
@@ -906,14 +930,11 @@ Boolean SetValues(Widget old, Widget, Widget w, ArgList args, Cardinal *nargs)
         }
     }
     // Repainting: 2 suspends; any other value resumes, and coming from 2
-    // paints once what changed meanwhile.
-    bool resumed = o.repaint == XRTTBL_REPAINT_OFF && t.repaint != XRTTBL_REPAINT_OFF;
+    // paints once (with what changed meanwhile).
     if (change != CH_NONE)
         request_redraw(w);
-    if (resumed && p.paint_owed) {
-        p.paint_owed = false;
+    if (resumed)
         request_redraw(w);
-    }
     return False;
 }
 

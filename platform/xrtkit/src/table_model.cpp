@@ -2,6 +2,7 @@
 // table_model.h).
 #include "table_model.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace xrtk {
@@ -56,8 +57,9 @@ void shift_rows(TableModel &m, int from, int delta, int drop_begin, int drop_end
 {
     for (auto &map : m.attrs) {
         bool touched = false;
+        int first = drop_begin < drop_end ? std::min(from, drop_begin) : from;
         for (auto &kv : map)
-            if (kv.first.first != XRTTBL_ALL && kv.first.first >= from) {
+            if (kv.first.first != XRTTBL_ALL && kv.first.first >= first) {
                 touched = true;
                 break;
             }
@@ -78,13 +80,16 @@ void shift_rows(TableModel &m, int from, int delta, int drop_begin, int drop_end
 
 void tm_resize(TableModel &m, int rows, int columns)
 {
-    m.rows = rows < 0 ? 0 : rows;
-    int old_columns = m.columns;
-    m.columns = columns < 0 ? 0 : columns;
-    m.cells.resize(m.rows);
-    for (auto &r : m.cells)
-        if ((int)r.size() != m.columns || old_columns != m.columns)
-            r.resize(m.columns);
+    rows = rows < 0 ? 0 : rows;
+    columns = columns < 0 ? 0 : columns;
+    bool same_columns = columns == m.columns;
+    int old_rows = (int)m.cells.size();
+    m.rows = rows;
+    m.columns = columns;
+    m.cells.resize(rows);
+    // Rows already there change only when the columns do.
+    for (int r = same_columns ? std::min(old_rows, rows) : 0; r < rows; r++)
+        m.cells[r].resize(columns);
 }
 
 bool tm_add_rows(TableModel &m, int position, int count, const char *const *values, int num_values)

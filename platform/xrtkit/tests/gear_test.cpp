@@ -310,4 +310,28 @@ TEST(Tabs, ChangeFromCodeGivesBothReasons)
     EXPECT_EQ((Widget)xt_get_ptr(p.tabs, XmNxrtGearActivePageWidget), p.scatter);
 }
 
+TEST(Tabs, AttachPolicyIsStoredOnly)
+{
+    Widget tabs = XtVaCreateWidget("tabs", xmXrtTabManagerWidgetClass, form(), XmNtopAttachment, XmATTACH_FORM,
+                                   XmNleftAttachment, XmATTACH_FORM, nullptr);
+    EXPECT_EQ(xt_get_int(tabs, XmNxrtGearPageAttachPolicy), XRTGEAR_ATTACH_ALL);
+    Widget page = XtVaCreateWidget("page", xmFormWidgetClass, tabs, XmNwidth, 100, XmNheight, 50, nullptr);
+    Widget t = tab(tabs, "tab", "Tab", page, 0);
+    Widget kids[] = {page, t};
+    XtManageChildren(kids, 2);
+    XtManageChild(tabs);
+    xt_show(xt_app().shell);
+    Dimension w0 = xt_get_dim(tabs, XmNwidth), h0 = xt_get_dim(tabs, XmNheight);
+    EXPECT_GE(w0, 100);
+    // A page that grows leaves the tab manager as it is, and fills it.
+    XtVaSetValues(page, XmNwidth, 400, XmNheight, 200, nullptr);
+    xt_pump();
+    EXPECT_EQ(xt_get_dim(tabs, XmNwidth), w0);
+    EXPECT_EQ(xt_get_dim(tabs, XmNheight), h0);
+    EXPECT_LT(xt_get_dim(page, XmNwidth), w0);
+    XtVaSetValues(tabs, XmNxrtGearPageAttachPolicy, XRTGEAR_ATTACH_NONE, nullptr);
+    EXPECT_EQ(xt_get_int(tabs, XmNxrtGearPageAttachPolicy), XRTGEAR_ATTACH_NONE);
+    EXPECT_EQ(xt_get_dim(tabs, XmNwidth), w0);
+}
+
 } // namespace

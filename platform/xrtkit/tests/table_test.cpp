@@ -13,6 +13,7 @@
 
 #include "xtest.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,92 @@ TEST(Table, MakeCellVisibleMovesTheScrollBar)
     EXPECT_FALSE(XrtTblMakeCellVisible(t, 200, XRTTBL_ALL));
     xt_pump();
     xt_screenshot(t, "table-made-visible");
+}
+
+// The event table across two loads, with the calls the viewer makes: the
+// context left by the first load's last column setting must not add a
+// column at the second, which has one data field less.
+void etable_init(Widget t, int columns)
+{
+    static String labels[] = {(String) "name", (String) "time", (String) "tid", (String) "lwpid", (String) "cpu",
+                              (String) "pid",  (String) "vid",  (String) "size", (String) "fd", nullptr};
+    String *copy = new String[columns + 1];
+    for (int i = 0; i < columns; i++)
+        copy[i] = labels[i];
+    copy[columns] = nullptr;
+    XtVaSetValues(t, XmNxrtTblNumRows, 1, XmNxrtTblNumColumns, columns, XmNxrtTblColumnLabels, copy,
+                  XmNxrtTblPixelWidthContext, XRTTBL_VARIABLE, XmNxrtTblPixelHeightContext, XRTTBL_VARIABLE, nullptr);
+    delete[] copy;
+}
+
+int suspend(Widget t)
+{
+    int saved = xt_get_int(t, XmNxrtTblRepaint);
+    XtVaSetValues(t, XmNxrtTblRepaint, XRTTBL_REPAINT_OFF, nullptr);
+    return saved;
+}
+
+void user_columns(Widget t, int columns, int width)
+{
+    int saved = suspend(t);
+    for (int c = 7; c < columns; c++) {
+        XrtTblContext ctx = {XRTTBL_ALL, c};
+        XtVaSetValues(t, XmNxrtTblContext, &ctx, XmNxrtTblPixelWidthContext, width, nullptr);
+    }
+    XtVaSetValues(t, XmNxrtTblRepaint, saved, nullptr);
+}
+
+void etable_clear(Widget t, int columns)
+{
+    ASSERT_TRUE(XrtTblDeleteRows(t, 0, xt_get_int(t, XmNxrtTblNumRows)));
+    user_columns(t, columns, XRTTBL_HIDDEN);
+}
+
+// One selected event more; `shown`: some selected event has a value in the
+// data-field columns.
+void add_event_row(Widget t, int columns, const char *user, bool shown)
+{
+    int saved = suspend(t);
+    user_columns(t, columns, shown ? XRTTBL_VARIABLE : XRTTBL_HIDDEN);
+    const char *texts[] = {"write", "1.250000", "3", "3", "0", "1200", "1", user, user};
+    int row = xt_get_int(t, XmNxrtTblNumRows);
+    ASSERT_TRUE(XrtTblAddRows(t, row, 1, (String *)texts, columns));
+    XtVaSetValues(t, XmNxrtTblRepaint, saved, nullptr);
+    ASSERT_TRUE(XrtTblMakeCellVisible(t, row, XRTTBL_ALL));
+}
+
+TEST(Table, EventTableAcrossTwoLoads)
+{
+    Arg a[3];
+    XtSetArg(a[0], XmNxrtTblMode, XRTTBL_MODE_LIST);
+    XtSetArg(a[1], XmNxrtTblSelectionPolicy, XRTTBL_SELECT_SINGLE);
+    XtSetArg(a[2], XmNxrtTblEditableContext, False);
+    Widget t = make_table("mainDetailTable", a, 3);
+    etable_init(t, 9);
+    etable_clear(t, 9);
+    add_event_row(t, 9, "64", true);
+    add_event_row(t, 9, nullptr, true);
+    EXPECT_EQ(xt_get_int(t, XmNxrtTblNumRows), 2);
+    EXPECT_EQ(xt_get_int(t, XmNxrtTblNumColumns), 9);
+    xt_pump();
+    EXPECT_EQ(cell(t, 0, 8).width, cell(t, XRTTBL_LABEL, 8).width);
+    // The second load: one data field less.
+    etable_init(t, 8);
+    EXPECT_EQ(xt_get_int(t, XmNxrtTblNumColumns), 8);
+    etable_clear(t, 8);
+    EXPECT_EQ(xt_get_int(t, XmNxrtTblNumRows), 0);
+    add_event_row(t, 8, nullptr, false);
+    xt_pump();
+    EXPECT_EQ(xt_get_int(t, XmNxrtTblNumColumns), 8);
+    EXPECT_EQ(xt_get_int(t, XmNxrtTblNumRows), 1);
+    XRectangle r;
+    EXPECT_FALSE(XrtTblGetCellRect(t, 0, 7, &r));   // hidden: no value in it
+    XRectangle name = cell(t, 0, 0), vid = cell(t, 0, 6);
+    int pad = cell(t, XRTTBL_LABEL, 6).width - std::max(text_width(t, "vid"), text_width(t, "1"));
+    EXPECT_EQ(name.width, std::max(text_width(t, "write"), text_width(t, "name")) + pad);
+    EXPECT_GT(vid.x, name.x);
+    EXPECT_STREQ(XrtTblGetCellValue(t, 0, 1), "1.250000");
+    xt_screenshot(t, "table-event-table");
 }
 
 // The bar statistics dialog: a template message box in a dialog shell

@@ -88,6 +88,10 @@ void set_view(double xlo, double xhi)
     G_x_axis->view_min = xlo;
     G_x_axis->view_max = xhi;
     zoom_update_zoom();
+    for (yv_axis_t *a : {G_x_axis, G_y_axis}) {
+        scroll_update_scrollbar(a);
+        scale_update_scalebar(a);
+    }
     xt_pump();
 }
 
@@ -374,7 +378,19 @@ TEST_F(Select, BookmarksRestoreRowsCurrentEventAndViews)
         select_event_by_evtptr(xylu_event_by_index(G_tfp, i));
     G_cur_evt = xylu_event_by_index(G_tfp, 5);
     select_mark_current_event();
+    for (yv_axis_t *a : {G_x_axis, G_y_axis}) {
+        scroll_update_scrollbar(a);
+        scale_update_scalebar(a);
+    }
+    xt_pump();
     yv_axis_t x0 = *G_x_axis, y0 = *G_y_axis;
+    const Widget bars[4] = {mainShell->mainXScrollbar, mainShell->mainYScrollbar, mainShell->mainXScale,
+                            mainShell->mainYScale};
+    int recorded[4], sliders[2];
+    for (int i = 0; i < 4; i++)
+        recorded[i] = xt_get_int(bars[i], XmNvalue);
+    for (int i = 0; i < 2; i++)
+        sliders[i] = xt_get_int(bars[i], XmNsliderSize);
     add_bookmark("");
     EXPECT_EQ(xyl_ppctl_count_named("add_bookmark_start"), 1);
     EXPECT_EQ(xyl_ppctl_count_named("add_bookmark_end"), 1);
@@ -412,6 +428,12 @@ TEST_F(Select, BookmarksRestoreRowsCurrentEventAndViews)
     EXPECT_DOUBLE_EQ(G_y_axis->view_max, y0.view_max);
     EXPECT_FLOAT_EQ(xt_get_float(G_graph, XmNxrtXAxisMin), 20.0f);
     EXPECT_FLOAT_EQ(xt_get_float(G_graph, XmNxrtXAxisMax), 50.0f);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(xt_get_int(bars[i], XmNvalue), recorded[i]) << XtName(bars[i]);
+    for (int i = 0; i < 2; i++)
+        EXPECT_EQ(xt_get_int(bars[i], XmNsliderSize), sliders[i]) << XtName(bars[i]);
+    EXPECT_EQ(G_x_axis->scale_value, recorded[2]);
+    EXPECT_EQ(G_y_axis->scale_value, recorded[3]);
     xt_screenshot(mainShell->mainShell, "select-bookmark-restored");
 
     restore(kids[3]);

@@ -99,6 +99,13 @@ TEST(Startup, CommandLinesThatEndTheViewer)
     }
 }
 
+TEST(Startup, TheVersionLineNamesTheInvokedBaseName)
+{
+    ViewerRun r = run_viewer(XYLVIEW_PROGRAM, {"-V"}, {}, "/opt/tools/bin/yv");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(drop_font_warnings(r.err), "yv version: XYLView 2.0 (Build: Aug 18 2000)\n");
+}
+
 TEST(Startup, WithoutADisplay)
 {
     ViewerOptions opt;
@@ -143,7 +150,11 @@ TEST(Startup, TheWizardHelpAndUnknownSubOptionsLetTheViewerStart)
         opt.stop_when = once_mapped("Open File");
         ViewerRun r = run_viewer(XYLVIEW_PROGRAM, {"-w", c.list}, opt);
         EXPECT_FALSE(r.exited) << c.list;
-        EXPECT_TRUE(saw(r.windows, "map Open File")) << c.list;
+        std::string seen;
+        for (const std::string &e : r.windows)
+            seen += "[" + e + "] ";
+        EXPECT_TRUE(saw(r.windows, "map Open File")) << c.list << ": " << seen << r.err << " watched " << r.watched << " exited " << r.exited
+            << " status " << r.status << " after " << r.seconds;
         EXPECT_EQ(drop_font_warnings(r.err), c.err) << c.list;
     }
 }
@@ -167,6 +178,8 @@ TEST(Startup, ATraceOnTheCommandLineShowsTheStatusPopupWhileItLoads)
         EXPECT_EQ(order, (std::vector<std::string>{"map XYLView Timeline", "map Status", "unmap Status"}))
             << args.back();
         EXPECT_FALSE(saw(r.windows, "map Open File"));
-        EXPECT_EQ(drop_font_warnings(r.err), "");
+        // The trace does not exist: the library says so, and the load-error
+        // dialog shows.
+        EXPECT_EQ(drop_font_warnings(r.err), "Could not open tracefile t.xyl: No such file or directory\n");
     }
 }

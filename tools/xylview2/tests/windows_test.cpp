@@ -48,18 +48,16 @@ const char *const kWindows[] = {"mainShell",   "printShell",      "aboutShell", 
                                 "quitShell",   "statusShell",     "helpShell",  "fileMsgShell",  "printpShell",
                                 "hstatShell"};
 
-class WindowTree : public ::testing::TestWithParam<const char *> {};
-
-TEST_P(WindowTree, MatchesGolden)
+TEST(WindowTrees, MatchTheirGoldens)
 {
-    Widget shell = window_shell(GetParam());
-    ASSERT_NE(shell, nullptr);
-    std::string golden = read_source_file(std::string("tools/xylview2/tests/golden/") + GetParam() + ".tree");
-    ASSERT_FALSE(golden.empty());
-    EXPECT_EQ(own_tree(shell), golden);
+    for (const char *name : kWindows) {
+        Widget shell = window_shell(name);
+        ASSERT_NE(shell, nullptr) << name;
+        std::string golden = read_source_file(std::string("tools/xylview2/tests/golden/") + name + ".tree");
+        ASSERT_FALSE(golden.empty()) << name;
+        EXPECT_EQ(own_tree(shell), golden) << name;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Windows, WindowTree, ::testing::ValuesIn(kWindows));
 
 struct FieldCase {
     const char *record;
@@ -105,8 +103,8 @@ TEST(Records, FieldsHoldTheirWidgetsInOrder)
     CHECK_RECORD(selectShell, SELECTSHELL, 6);
     CHECK_RECORD(printpShell, PRINTPSHELL, 7);
     CHECK_RECORD(hstatShell, HSTATSHELL, 4);
-    EXPECT_EQ(iveditMB, XtParent(XtParent(iveditShell->namelabel)) ? XtParent(XtParent(XtParent(iveditShell->namelabel)))
-                                                                   : nullptr);
+    // The Edit Interval box has no field: it is the global iveditMB.
+    EXPECT_EQ(iveditMB, XtParent(XtParent(XtParent(iveditShell->namelabel))));
     EXPECT_STREQ(XtName(iveditMB), "iveditMB");
 }
 

@@ -11,8 +11,9 @@
  * applied in the order given. At creation the context is all cells
  * (XRTTBL_ALL, XRTTBL_ALL), so ...Context resources given there set the
  * table's default. XtGetValues of a ...Context resource reads the value
- * that holds for the current context's cell: the most specific setting
- * of (row, column), (all rows, column), (row, all columns), default.
+ * that holds at the current context: of the settings of (row, column),
+ * (all rows, column), (row, all columns) and (all, all) that cover it, the
+ * one made last, else the default.
  *
  * Internal children (fixed names, seen in widget trees and resource
  * paths): "horizScrollBar" and "vertScrollBar", both XmScrollBar.
