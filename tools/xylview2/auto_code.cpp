@@ -190,13 +190,12 @@ struct Side {
     bool set = false;
 };
 
-Side NONE_() { return {}; }
 Side FORM(int offset) { return {XmATTACH_FORM, nullptr, offset, true, true}; }
 Side FORM() { return {XmATTACH_FORM, nullptr, 0, false, true}; }
 Side TO(Widget w, int offset) { return {XmATTACH_WIDGET, w, offset, true, true}; }
 Side TO(Widget w) { return {XmATTACH_WIDGET, w, 0, false, true}; }
 Side POS(int position) { return {XmATTACH_POSITION, nullptr, position, true, true}; }
-const Side NONE = NONE_();
+const Side NONE{};  // not attached
 
 // Sets the form attachments of w in one call: top, bottom, left, right.
 void attach(Widget w, Side top, Side bottom, Side left, Side right)

@@ -1,5 +1,6 @@
-// dump_trees.cpp: prints the widget tree of one window (argv[1]), for
-// writing and reviewing the golden files by hand.
+// dump_trees.cpp: prints the widget tree of one window (argv[1]) without
+// the windows that hang from its shell; the process test runs it to see
+// what building the windows prints.
 #include "windows_fixture.h"
 #include "xtest.h"
 
@@ -12,6 +13,6 @@ int main(int argc, char **argv)
     Widget w = window_shell(argv[1]);
     if (!w)
         return 1;
-    fputs(xt_tree(w).c_str(), stdout);
+    fputs(own_tree(w).c_str(), stdout);
     return 0;
 }

@@ -120,6 +120,43 @@ TEST(Stubs, PlotButtonPressedWithoutTraceDoesNothing)
     xt_pump();
     EXPECT_EQ(fake_calls(), Calls{"xmisc_raise_window(plotForm)"});
     EXPECT_TRUE(xt_mapped(plotShell->plotForm));
+    // Closed by a window manager (the shell's delete response unmaps it
+    // while it stays popped up): the button maps it again.
+    XUnmapWindow(XtDisplay(plotShell->plotShell), XtWindow(plotShell->plotShell));
+    xt_pump();
+    ASSERT_FALSE(xt_mapped(plotShell->plotShell));
+    ASSERT_TRUE(xt_click(mainShell->mainToolbarPlotB));
+    xt_pump();
+    EXPECT_TRUE(xt_mapped(plotShell->plotShell));
+    with_trace(false);
+}
+
+// A real click in the time scrollbar's trough and on the vid scrollbar:
+// Motif's own callbacks reach the stubs, which wait for a trace.
+TEST(Stubs, ScrollbarClicksWaitForATrace)
+{
+    build_windows();
+    xt_show(mainShell->mainShell);
+    Widget xs = mainShell->mainXScrollbar, ys = mainShell->mainYScrollbar;
+    XtVaSetValues(xs, XmNminimum, 0, XmNmaximum, 100, XmNsliderSize, 10, XmNvalue, 0, nullptr);
+    xt_pump();
+    with_trace(false);
+    fake_calls().clear();
+    XtRect g = xt_geometry(xs);
+    ASSERT_TRUE(xt_click(xs, g.width * 3 / 4, g.height / 2));
+    xt_pump();
+    EXPECT_EQ(fake_calls(), Calls{});
+    with_trace(true);
+    ASSERT_TRUE(xt_click(xs, g.width * 3 / 4, g.height / 2));
+    xt_pump();
+    ASSERT_EQ(fake_calls().size(), 1u);
+    EXPECT_EQ(fake_calls()[0].rfind("scroll_scrollbar_changed(x,", 0), 0u) << fake_calls()[0];
+    fake_calls().clear();
+    XtRect h = xt_geometry(ys);
+    ASSERT_TRUE(xt_click(ys, h.width / 2, h.height / 2));
+    xt_pump();
+    ASSERT_EQ(fake_calls().size(), 1u);
+    EXPECT_EQ(fake_calls()[0].rfind("scroll_scrollbar_changed(y,", 0), 0u) << fake_calls()[0];
     with_trace(false);
 }
 

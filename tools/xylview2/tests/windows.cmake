@@ -12,6 +12,8 @@ target_link_libraries(xylview_dump_trees PRIVATE xylview_windows_fixture xylview
 xyl_add_xtest(xylview_windows_test
   SOURCES ${XYLVIEW_TESTS}/windows_test.cpp
   LIBS xylview_windows_fixture xylview_windows xylview_logic)
+target_compile_definitions(xylview_windows_test PRIVATE XYLVIEW_DUMP_TREES="$<TARGET_FILE:xylview_dump_trees>")
+add_dependencies(xylview_windows_test xylview_dump_trees)
 
 xyl_add_xtest(xylview_stubs_test
   SOURCES ${XYLVIEW_TESTS}/stubs_test.cpp ${XYLVIEW_TESTS}/logic_fake.cpp

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 Display *build_windows()
 {
@@ -72,4 +73,25 @@ std::string read_source_file(const std::string &relative)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The tree of a window without the other windows whose shells hang from
+// its shell (the timeline's dialogs, the plot window's dialogs): each has
+// its own golden.
+std::string own_tree(Widget shell)
+{
+    std::istringstream in(xt_tree(shell));
+    std::string line, out;
+    bool skipping = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("  popup ", 0) == 0) {
+            skipping = true;
+            continue;
+        }
+        if (skipping && line.rfind("   ", 0) == 0)
+            continue;
+        skipping = false;
+        out += line + "\n";
+    }
+    return out;
 }

@@ -16,6 +16,11 @@ Display *build_windows();
 // "xylview"); null for an unknown name.
 Widget window_shell(const std::string &name);
 
+// The tree of a window (xt_tree) without the other windows whose shells
+// hang from its shell (the timeline's dialogs, the plot window's dialogs):
+// each of those has its own golden.
+std::string own_tree(Widget shell);
+
 // The text of a file under the source tree; "" when unreadable.
 std::string read_source_file(const std::string &relative);
 

@@ -36,44 +36,28 @@
 
 namespace {
 
+Pixel get_pixel(Widget w, const char *resource)
+{
+    Pixel p = 0;
+    XtVaGetValues(w, resource, &p, nullptr);
+    return p;
+}
+
 const char *const kWindows[] = {"mainShell",   "printShell",      "aboutShell", "openFileShell", "plotShell",
                                 "iveditShell", "streditShell",    "selectShell", "threadlistShell", "listShell",
                                 "quitShell",   "statusShell",     "helpShell",  "fileMsgShell",  "printpShell",
                                 "hstatShell"};
 
-// The tree of a window without the other windows whose shells hang from
-// its shell (the timeline's dialogs, the plot window's dialogs): each has
-// its own golden.
-std::string own_tree(Widget shell)
+TEST(WindowTrees, MatchTheirGoldens)
 {
-    std::istringstream in(xt_tree(shell));
-    std::string line, out;
-    bool skipping = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("  popup ", 0) == 0) {
-            skipping = true;
-            continue;
-        }
-        if (skipping && line.rfind("   ", 0) == 0)
-            continue;
-        skipping = false;
-        out += line + "\n";
+    for (const char *name : kWindows) {
+        Widget shell = window_shell(name);
+        ASSERT_NE(shell, nullptr) << name;
+        std::string golden = read_source_file(std::string("tools/xylview2/tests/golden/") + name + ".tree");
+        ASSERT_FALSE(golden.empty()) << name;
+        EXPECT_EQ(own_tree(shell), golden) << name;
     }
-    return out;
 }
-
-class WindowTree : public ::testing::TestWithParam<const char *> {};
-
-TEST_P(WindowTree, MatchesGolden)
-{
-    Widget shell = window_shell(GetParam());
-    ASSERT_NE(shell, nullptr);
-    std::string golden = read_source_file(std::string("tools/xylview2/tests/golden/") + GetParam() + ".tree");
-    ASSERT_FALSE(golden.empty());
-    EXPECT_EQ(own_tree(shell), golden);
-}
-
-INSTANTIATE_TEST_SUITE_P(Windows, WindowTree, ::testing::ValuesIn(kWindows));
 
 struct FieldCase {
     const char *record;
@@ -119,8 +103,8 @@ TEST(Records, FieldsHoldTheirWidgetsInOrder)
     CHECK_RECORD(selectShell, SELECTSHELL, 6);
     CHECK_RECORD(printpShell, PRINTPSHELL, 7);
     CHECK_RECORD(hstatShell, HSTATSHELL, 4);
-    EXPECT_EQ(iveditMB, XtParent(XtParent(iveditShell->namelabel)) ? XtParent(XtParent(XtParent(iveditShell->namelabel)))
-                                                                   : nullptr);
+    // The Edit Interval box has no field: it is the global iveditMB.
+    EXPECT_EQ(iveditMB, XtParent(XtParent(XtParent(iveditShell->namelabel))));
     EXPECT_STREQ(XtName(iveditMB), "iveditMB");
 }
 
@@ -131,6 +115,77 @@ TEST(Records, OptionMenuGadgetsBelongToTheirMenus)
     EXPECT_EQ(plotShell->xControlMinorOptionMenu_button, XmOptionButtonGadget(plotShell->xControlMinorOptionMenu));
     EXPECT_EQ(plotShell->yControlMajorM, xt_find(plotShell->yControlMajorOptionMenu, "yControlMajorM"));
     EXPECT_EQ(XtParent(plotShell->plotCollectList), plotShell->plotCollectList_sw);
+}
+
+// On a one-bit screen no colour is set, the icons' colour symbols all map
+// to pixel 0, and every window still builds with the same widgets.
+TEST(DepthOne, NoColoursAndTheSameWindows)
+{
+    xd_set_depth_override(1);
+    build_windows();
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(xd_pixel(i), 0u);
+    for (int i = 0; i < XD_ICON_COUNT; i++)
+        EXPECT_NE(xd_icon_pixmap(i), (Pixmap)XmUNSPECIFIED_PIXMAP) << xd_icon_name(i);
+    Widget label18 = xt_find(plotShell->plotForm, "label18"), label37 = xt_find(plotShell->plotForm, "label37");
+    EXPECT_EQ(get_pixel(label18, XmNborderColor), get_pixel(label37, XmNborderColor));
+    EXPECT_EQ(get_pixel(xt_find(plotShell->plotForm, "form29"), XmNbackground),
+              get_pixel(xt_find(plotShell->plotForm, "form25"), XmNbackground));
+    for (const char *name : kWindows)
+        EXPECT_EQ(own_tree(window_shell(name)),
+                  read_source_file(std::string("tools/xylview2/tests/golden/") + name + ".tree"))
+            << name;
+    xd_set_depth_override(0);
+}
+
+TEST(Colours, GreyBordersAndStripOnAColourScreen)
+{
+    build_windows();
+    Widget label18 = xt_find(plotShell->plotForm, "label18"), label37 = xt_find(plotShell->plotForm, "label37");
+    EXPECT_NE(get_pixel(label18, XmNborderColor), get_pixel(label37, XmNborderColor));
+    EXPECT_NE(get_pixel(xt_find(plotShell->plotForm, "form29"), XmNbackground),
+              get_pixel(xt_find(plotShell->plotForm, "form25"), XmNbackground));
+    EXPECT_EQ(xt_get_dim(label18, XmNborderWidth), 10);
+    XColor c;
+    c.pixel = xd_pixel(0);
+    XQueryColor(xt_app().display, DefaultColormap(xt_app().display, DefaultScreen(xt_app().display)), &c);
+    EXPECT_NEAR(c.red >> 8, 0xb0, 0x10);
+    EXPECT_NEAR(c.blue >> 8, 0xde, 0x10);
+}
+
+// Building the windows prints nothing on standard error but the two
+// warnings of the fonts that no package has (the event table's and the
+// thread list's); the tree it builds is the golden one.
+TEST(Process, OnlyTheTwoFontWarnings)
+{
+    char err[] = "/tmp/xylview-dump-err-XXXXXX";
+    int fd = mkstemp(err);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::string cmd = std::string(XYLVIEW_DUMP_TREES) + " mainShell 2>" + err;
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0);
+    std::ifstream in(err);
+    std::string line, rest;
+    int warnings = 0;
+    while (std::getline(in, line)) {
+        if (line == "Warning: Cannot convert string \"-dt-interface user-medium-r-normal-xs "
+                    "sans-10-100-72-72-m-60-iso8859-1\" to type FontStruct" ||
+            line == "Warning: Cannot convert string \"lucidasanstypewriter\" to type FontStruct")
+            warnings++;
+        else
+            rest += line + "\n";
+    }
+    unlink(err);
+    EXPECT_EQ(warnings, 2);
+    EXPECT_EQ(rest, "");
+    EXPECT_EQ(out, read_source_file("tools/xylview2/tests/golden/mainShell.tree"));
 }
 
 TEST(Paths, NameToWidgetResolves)
@@ -557,6 +612,28 @@ TEST(Dialogs, TitlesModalityAndLabels)
                        iveditMB, streditShell->streditSB, selectShell->selectMB, printpShell->printpMB,
                        hstatShell->hstatMB})
         EXPECT_FALSE(XtIsManaged(box)) << XtName(box);
+}
+
+// While a full-application-modal dialog shows, the other windows take no
+// input: the toolbar's print button (with a trace loaded) does nothing
+// until the quit dialog is gone.
+TEST(Dialogs, QuitDialogIsModal)
+{
+    build_windows();
+    static char fake_trace;
+    G_tfp = (xylu_tracefile *)&fake_trace;
+    xt_show(mainShell->mainShell);
+    XtManageChild(quitShell->quitMB);
+    xt_pump();
+    xt_click(mainShell->mainToolbarPrintB);
+    xt_pump();
+    EXPECT_FALSE(XtIsManaged(printShell->printMB));
+    ASSERT_TRUE(xt_click(quitShell->quitMB_cancel_button));
+    xt_pump();
+    ASSERT_TRUE(xt_click(mainShell->mainToolbarPrintB));
+    xt_pump();
+    EXPECT_TRUE(XtIsManaged(printShell->printMB));
+    G_tfp = nullptr;
 }
 
 TEST(Dialogs, OpenFileListsOnlyXylFiles)
