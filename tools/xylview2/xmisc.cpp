@@ -53,7 +53,8 @@ void s_append(char *buf, size_t size, const char *text)
 
 XmString xmisc_xmstring(const char *text)
 {
-    return XmStringCreateLocalized(const_cast<char *>(text ? text : ""));
+    return XmStringCreate(const_cast<char *>(text ? text : ""),
+                          const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
 }
 
 void xmisc_set_label(Widget w, const char *text)

@@ -23,10 +23,13 @@ namespace {
 // runs init_deferred, as main does.
 void start(std::vector<const char *> args)
 {
+    // The parser keeps pointers into the vector: it lives for the process.
+    static std::vector<std::string> text;
     static std::vector<char *> argv;
+    text.assign(args.begin(), args.end());
     argv.clear();
-    for (const char *a : args)
-        argv.push_back(strdup(a));
+    for (std::string &a : text)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     int argc = (int)args.size();
     build_windows();

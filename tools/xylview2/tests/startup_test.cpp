@@ -143,7 +143,11 @@ TEST(Startup, TheWizardHelpAndUnknownSubOptionsLetTheViewerStart)
         opt.stop_when = once_mapped("Open File");
         ViewerRun r = run_viewer(XYLVIEW_PROGRAM, {"-w", c.list}, opt);
         EXPECT_FALSE(r.exited) << c.list;
-        EXPECT_TRUE(saw(r.windows, "map Open File")) << c.list;
+        std::string seen;
+        for (const std::string &e : r.windows)
+            seen += "[" + e + "] ";
+        EXPECT_TRUE(saw(r.windows, "map Open File")) << c.list << ": " << seen << r.err << " watched " << r.watched << " exited " << r.exited
+            << " status " << r.status << " after " << r.seconds;
         EXPECT_EQ(drop_font_warnings(r.err), c.err) << c.list;
     }
 }

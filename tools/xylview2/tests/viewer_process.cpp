@@ -75,7 +75,14 @@ ViewerRun run_viewer(const std::string &program, const std::vector<std::string> 
                      const ViewerOptions &opt, const char *name)
 {
     ViewerRun run;
+    // A server still taking down the windows of a viewer stopped a moment
+    // ago can refuse a new connection for a short while: try again.
     Display *d = XOpenDisplay(nullptr);
+    for (int i = 0; !d && i < 100; i++) {
+        usleep(20000);
+        d = XOpenDisplay(nullptr);
+    }
+    run.watched = d != nullptr;
     if (d) {
         XSetErrorHandler(ignore_x_errors);
         XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
@@ -159,6 +166,8 @@ ViewerRun run_viewer(const std::string &program, const std::vector<std::string> 
     }
     if (d)
         drain();
+    if (!d)
+        fprintf(stderr, "viewer_process: cannot open display %s\n", XDisplayName(nullptr));
     if (!stopped)
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     run.exited = !stopped && WIFEXITED(wstatus);

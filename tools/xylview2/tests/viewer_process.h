@@ -20,6 +20,7 @@ struct ViewerRun {
     WindowEvents windows;       // what the outside client saw, in order
     std::vector<double> times;  // seconds from the start to each of them
     double seconds = 0;         // from the start to the end or the stop
+    bool watched = false;       // the outside client could open the display
 };
 
 struct ViewerOptions {

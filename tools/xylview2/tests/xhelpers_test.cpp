@@ -143,6 +143,19 @@ TEST(StatusPopup, CentresOverTheMainShellAndFiresItsProbePoints)
     ASSERT_EQ(dl.size(), 2u);
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(m, (std::vector<long>{100, 80, 400, 300}));
+    const struct {
+        const char *name, *slots;
+    } points[] = {
+        {"center_status_dialog_main", ";slots main_x,main_y,main_width,main_height;"},
+        {"center_status_dialog_dialog", ";slots dialog_width,dialog_height;"},
+        {"center_status_dialog_result", ";slots new_dialog_x,new_dialog_y;"},
+    };
+    for (const auto &p : points) {
+        const xyl_probepoint *pp = xyl_pp_find(p.name);
+        ASSERT_NE(pp, nullptr) << p.name;
+        EXPECT_NE(strstr(pp->attrs, p.slots), nullptr) << pp->attrs;
+        EXPECT_NE(strstr(pp->attrs, ";keys xylview,status;"), nullptr) << pp->attrs;
+    }
     EXPECT_EQ(dl[0], xt_get_dim(statusShell->statusShell, XmNwidth));
     EXPECT_EQ(r[0], 100 + (400 - dl[0]) / 2);
     EXPECT_EQ(r[1], 80 + (300 - dl[1]) / 2);
