@@ -24,6 +24,7 @@
 #include "fixture.h"
 #include "load.h"
 #include "pan.h"
+#include "probepoint_ctl.h"
 #include "zoom.h"
 #include "windows_fixture.h"
 #include "xtest.h"
@@ -216,13 +217,25 @@ TEST(Load, SecondLoadResetsModelAndMenus)
     EXPECT_EQ(xt_get_string(mainShell->mainShell, XmNtitle), "XYLView 2.0 Timeline - other.xyl");
     EXPECT_EQ(xt_get_string(plotShell->plotShell, XmNtitle), "XYLView 2.0 Plot - other.xyl");
     EXPECT_EQ(G_y_axis->max, xylu_tracefile_max_vid(G_tfp) + 0.5);
+    // Navigating the new trace: Next by cpu from event 0 to the end.
+    int steps = 0;
+    for (const xylu_event *e = G_cur_evt; e && steps <= xylu_tracefile_event_count(G_tfp);
+         e = xylu_next_event_by_cpu(G_tfp, e))
+        steps++;
+    EXPECT_GE(steps, 1);
+    EXPECT_LE(steps, xylu_tracefile_event_count(G_tfp));
 }
 
+// Two million events: the model and the trace are far larger than what the
+// process keeps of its thread stacks and heap between loads.
 TEST(Load, ReloadingALargeTraceReturnsItsMemory)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' allocator keeps freed memory in quarantine";
+#endif
     show_windows();
     std::string big =
-        merged({"--seed", "9", "--ranks", "16", "--events", "20000", "--idle-ns", "0"}, "big.xyl");
+        merged({"--seed", "9", "--ranks", "16", "--events", "125000", "--idle-ns", "0"}, "big.xyl");
     load(big);
     ASSERT_NE(G_tfp, nullptr);
     long first = vm_kb("VmRSS:");
@@ -231,9 +244,46 @@ TEST(Load, ReloadingALargeTraceReturnsItsMemory)
     for (int i = 0; i < 3; i++) {
         load(big);
         after = vm_kb("VmRSS:");
-        fprintf(stderr, "reload %d: %ld kB (first %ld kB)\n", i, after, first);
     }
     EXPECT_LE(after, first + first / 20) << first << " kB, then " << after << " kB";
+}
+
+TEST(Load, ProbePointsFireInTheLoadsOrder)
+{
+    show_windows();
+    std::string path = small_trace();
+    xyl_ppctl_attach();
+    xyl_ppctl_clear();
+    load(path);
+    zoom_update_zoom();
+    xyl_ppctl_detach();
+    std::vector<std::string> fired;
+    char buf[64];
+    for (int i = 0; i < xyl_ppctl_count(); i++) {
+        std::string n = xyl_ppctl_name(i, buf, sizeof buf);
+        if (n.rfind("status_", 0) != 0 && n.rfind("xmisc_", 0) != 0)
+            fired.push_back(n);
+    }
+    const std::vector<std::string> want = {
+        "yv_load_tracefile_begin", "yv_load_done_xylu_load", "yv_load_create_viewer_data",
+        "data_alloc_begin", "data_alloc_end", "fill_data_begin", "fill_data_end",
+        "data_copy_begin", "data_copy_end", "yv_load_create_panner_data",
+        "yv_load_styles_create_viewer_datastyles", "yv_load_etable_init", "yv_load_select_viewer",
+        "setting_main_graph_props", "setting_panner_graph_props", "setting_main_graph_data",
+        "setting_panner_data", "zoom_update_zoom_part2"};
+    EXPECT_EQ(fired, want);
+    // Their keys.
+    for (int i = 0; i < xyl_ppctl_count(); i++) {
+        const char *attrs = xyl_ppctl_firing(i)->pp->attrs;
+        std::string n = xyl_ppctl_name(i, buf, sizeof buf);
+        if (n.rfind("data_", 0) == 0 || n.rfind("fill_", 0) == 0) {
+            EXPECT_NE(std::strstr(attrs, ";keys xylview,fill;"), nullptr) << attrs;
+        } else if (n == "zoom_update_zoom_part2") {
+            EXPECT_NE(std::strstr(attrs, ";keys xylview,zoom;"), nullptr) << attrs;
+        } else if (n.rfind("yv_", 0) == 0 || n.rfind("setting_", 0) == 0) {
+            EXPECT_NE(std::strstr(attrs, ";keys xylview,load;"), nullptr) << attrs;
+        }
+    }
 }
 
 // The pixel of a data point on the timeline graph.
