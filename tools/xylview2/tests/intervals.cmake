@@ -26,3 +26,10 @@ xyl_add_xtest(xylview_defs_test NO_DEPTH8 SANITIZER_CLEAN
   SOURCES ${XYLVIEW_IV_TESTS}/defs_test.cpp
   LIBS ${XYL_MOTIF_LIB} xylview_intervals_fixture)
 add_dependencies(xylview_defs_test xylview_defs_probe xylgen xylmerge)
+
+# The built xylview reading its configuration files, run from a test tree.
+xyl_add_xtest(xylview_defs_viewer_test NO_DEPTH8 SANITIZER_CLEAN
+  SOURCES ${XYLVIEW_IV_TESTS}/defs_xylview_test.cpp
+  LIBS xylview_viewer_process xylu_fixture)
+target_compile_definitions(xylview_defs_viewer_test PRIVATE XYLVIEW_PROGRAM="$<TARGET_FILE:xylview>")
+add_dependencies(xylview_defs_viewer_test xylview xylgen xylmerge)
