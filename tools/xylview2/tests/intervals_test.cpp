@@ -214,6 +214,9 @@ TEST_F(Intervals, ListChooserModes)
     std::vector<std::string> names = list_items(selectShell->selectList);
     ASSERT_EQ(static_cast<int>(names.size()), xylu_probe_count(G_tfp));
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));  // byte order
+    // The job's two mark probes (one name in the job) are both listed.
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string &n) { return n.rfind("mark", 0) == 0; }), 2);
     xt_screenshot(selectShell->selectShell, "intervals-chooser");
     // Position 1: the first name in byte order.
     list_select(selectShell->selectList, 1);
