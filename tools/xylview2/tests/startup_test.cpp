@@ -99,6 +99,13 @@ TEST(Startup, CommandLinesThatEndTheViewer)
     }
 }
 
+TEST(Startup, TheVersionLineNamesTheInvokedBaseName)
+{
+    ViewerRun r = run_viewer(XYLVIEW_PROGRAM, {"-V"}, {}, "/opt/tools/bin/yv");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(drop_font_warnings(r.err), "yv version: XYLView 2.0 (Build: Aug 18 2000)\n");
+}
+
 TEST(Startup, WithoutADisplay)
 {
     ViewerOptions opt;
