@@ -132,7 +132,7 @@ struct load_state {
 
 // How the records are parsed: on several threads for a large file (or as
 // the test hook says), else in one pass.
-int g_parse_threads = 0;                 // 0: as many as the machine has, up to 8
+int g_parse_threads = 0;                 // 0: as many as the machine has, up to 4
 int32_t g_chunk_events = 1 << 16;
 uint64_t g_parallel_min_bytes = uint64_t(8) << 20;
 bool g_force_parallel = false;
@@ -725,7 +725,7 @@ int parse_records_parallel(load_state &s)
         }
     };
     int nthreads = g_parse_threads > 0 ? g_parse_threads
-                                       : (int)std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+                                       : (int)std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::thread> pool;
     for (int t = 0; t < nthreads; ++t)
         pool.emplace_back(work);

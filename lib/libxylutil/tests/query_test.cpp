@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "xyl.h"
 #include "xylu_api.h"
 
 using namespace xylu_fixture;
@@ -230,6 +231,10 @@ TEST(ProbeQueries, LookupsAndBounds)
     EXPECT_EQ(xylu_event_color_state(e0), 1);
     EXPECT_NE(xylu_event_record(e0), 0u);
     EXPECT_EQ(xylu_probe_by_record(tf, xylu_event_record(e0)), nullptr);   // an event, not a type
+    for (int32_t i = 0; i < 3; ++i) {
+        const xylu_event *e = xylu_event_by_index(tf, i);
+        EXPECT_EQ(xylu_probe_by_record(tf, xyl_get_slot_indexed(xylu_event_record(e), 0)), xylu_event_probe(e));
+    }
 
     EXPECT_EQ(xylu_thread_by_vid(tf, 0), nullptr);
     EXPECT_EQ(xylu_thread_by_vid(tf, 3), nullptr);

@@ -663,7 +663,12 @@ void draw_sets(Widget w, Drawable dr)
                 pts.clear();
                 for (size_t i = 0; i + 1 < run.size(); i += 2)
                     pts.push_back(clamp_point(run[i], run[i + 1]));
-                XDrawLines(d, dr, g.gc, pts.data(), (int)pts.size(), CoordModeOrigin);
+                // Long lines (every point of a wide or dashed line) go in
+                // pieces that share their end points, each within the
+                // request size.
+                const size_t piece = 32768;
+                for (size_t at = 0; at + 1 < pts.size(); at += piece - 1)
+                    XDrawLines(d, dr, g.gc, pts.data() + at, (int)std::min(piece, pts.size() - at), CoordModeOrigin);
             }
         }
         if (sd.rects.empty() && sd.segs.empty())

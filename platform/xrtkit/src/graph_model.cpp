@@ -200,11 +200,16 @@ int shape_reach(const Shape &sh)
 }
 
 // Per-thread scratch of the marker reduction: one byte per pixel position
-// of the plot and its edges, cleared after each set by the marks it took.
+// of the plot and its edges (the marks taken), and a bit raster of the
+// pixels the marks cover; both are cleared after each set by what it
+// touched.
 struct Scratch {
     std::vector<uint8_t> seen;
-    std::vector<int> order;
-    std::vector<std::pair<int, int>> row;
+    std::vector<uint64_t> bits;
+    std::vector<uint8_t> row_used;
+    std::vector<int> rows;
+    std::vector<std::pair<int, int>> prev, cur;
+    std::vector<size_t> prev_rects;
 };
 
 struct Job {
@@ -213,52 +218,85 @@ struct Job {
     bool ascending;
 };
 
-// Merges the spans of the marks of one row of centres (sorted by x) into
-// rectangles: the union of the shapes along each pixel row, rows with the
-// same runs joined into one rectangle.
-void merge_marks(SetDrawing &sd, const Shape &sh, int cy, const int *xs, size_t n, Scratch &sc)
+void set_bits(uint64_t *row, int a, int b)
 {
-    if (sh.spans.empty())
-        return;
-    int dy_lo = sh.spans.front().dy, dy_hi = sh.spans.front().dy;
-    for (const Span &s : sh.spans) {
-        dy_lo = std::min(dy_lo, s.dy);
-        dy_hi = std::max(dy_hi, s.dy);
+    for (int w = a >> 6; w <= b >> 6; w++) {
+        int lo = std::max(a, w << 6) - (w << 6), hi = std::min(b, (w << 6) + 63) - (w << 6);
+        uint64_t mask = (hi == 63 ? ~0ull : ((1ull << (hi + 1)) - 1)) & ~((1ull << lo) - 1);
+        row[w] |= mask;
     }
-    std::vector<std::pair<int, int>> prev, cur;
-    int prev_dy = 0;
-    size_t first_rect = sd.rects.size();
-    std::vector<size_t> prev_rects;
-    for (int dy = dy_lo; dy <= dy_hi + 1; dy++) {
-        cur.clear();
-        if (dy <= dy_hi) {
-            sc.row.clear();
-            for (const Span &s : sh.spans)
-                if (s.dy == dy)
-                    for (size_t i = 0; i < n; i++)
-                        sc.row.push_back({xs[i] + s.x0, xs[i] + s.x1});
-            std::sort(sc.row.begin(), sc.row.end());
-            for (const auto &iv : sc.row) {
-                if (!cur.empty() && iv.first <= cur.back().second + 1)
-                    cur.back().second = std::max(cur.back().second, iv.second);
-                else
-                    cur.push_back(iv);
+}
+
+// The first bit at or after x that is set (clear: that is not set); -1
+// (clear: the row's end) when there is none.
+int next_bit(const uint64_t *row, int wpr, int x, bool clear)
+{
+    int w = x >> 6;
+    if (w >= wpr)
+        return clear ? wpr * 64 : -1;
+    uint64_t v = (clear ? ~row[w] : row[w]) & (~0ull << (x & 63));
+    while (!v) {
+        if (++w >= wpr)
+            return clear ? wpr * 64 : -1;
+        v = clear ? ~row[w] : row[w];
+    }
+    return (w << 6) + __builtin_ctzll(v);
+}
+
+// The union of the marks' shapes as rectangles: the runs of each pixel
+// row of the raster, rows with the same runs as the row above joined into
+// taller rectangles.
+void raster_marks(SetDrawing &sd, const Shape &sh, int col0, int row0, int cols, int nrows, Scratch &sc)
+{
+    int wpr = (cols + 63) / 64;
+    if (sc.bits.size() < (size_t)wpr * nrows)
+        sc.bits.assign((size_t)wpr * nrows, 0);
+    if (sc.row_used.size() < (size_t)nrows)
+        sc.row_used.assign(nrows, 0);
+    sc.rows.clear();
+    size_t nm = sd.marks.size() / 2;
+    for (size_t k = 0; k < nm; k++) {
+        int cx = sd.marks[2 * k] - col0, cy = sd.marks[2 * k + 1] - row0;
+        for (const Span &sp : sh.spans) {
+            int r = cy + sp.dy;
+            if (!sc.row_used[r]) {
+                sc.row_used[r] = 1;
+                sc.rows.push_back(r);
             }
+            set_bits(&sc.bits[(size_t)r * wpr], cx + sp.x0, cx + sp.x1);
         }
-        if (!prev.empty() && cur == prev && dy == prev_dy + 1) {
-            for (size_t r : prev_rects)
-                sd.rects[r].h++;
+    }
+    std::sort(sc.rows.begin(), sc.rows.end());
+    sc.prev.clear();
+    sc.prev_rects.clear();
+    int prev_row = -2;
+    for (int r : sc.rows) {
+        sc.row_used[r] = 0;
+        uint64_t *row = &sc.bits[(size_t)r * wpr];
+        sc.cur.clear();
+        for (int x = 0;;) {
+            int b = next_bit(row, wpr, x, false);
+            if (b < 0)
+                break;
+            int e = next_bit(row, wpr, b, true);
+            sc.cur.push_back({b, e - 1});
+            x = e;
+        }
+        std::fill(row, row + wpr, 0);
+        if (r == prev_row + 1 && sc.cur == sc.prev) {
+            for (size_t i : sc.prev_rects)
+                sd.rects[i].h++;
         } else {
-            prev_rects.clear();
-            for (const auto &iv : cur) {
-                prev_rects.push_back(sd.rects.size());
-                sd.rects.push_back({(int16_t)iv.first, (int16_t)(cy + dy), (uint16_t)(iv.second - iv.first + 1), 1});
+            sc.prev_rects.clear();
+            for (const auto &iv : sc.cur) {
+                sc.prev_rects.push_back(sd.rects.size());
+                sd.rects.push_back({(int16_t)(iv.first + col0), (int16_t)(r + row0),
+                                    (uint16_t)(iv.second - iv.first + 1), 1});
             }
+            sc.prev.swap(sc.cur);
         }
-        prev.swap(cur);
-        prev_dy = dy;
+        prev_row = r;
     }
-    (void)first_rect;
 }
 
 void draw_set(const GraphModel &m, const Job &j, const DrawOptions &o, SetDrawing &sd, Scratch &sc)
@@ -431,30 +469,8 @@ void draw_set(const GraphModel &m, const Job &j, const DrawOptions &o, SetDrawin
     }
     for (size_t k = 0; k < nm; k++)
         sc.seen[(size_t)(sd.marks[2 * k + 1] - py_lo) * W + (sd.marks[2 * k] - px_lo)] = 0;
-    // Centres by row, then column: the spans of a row merge.
-    sc.order.resize(nm);
-    for (size_t k = 0; k < nm; k++)
-        sc.order[k] = (int)k;
-    std::sort(sc.order.begin(), sc.order.end(), [&](int p, int q) {
-        int yp = sd.marks[2 * p + 1], yq = sd.marks[2 * q + 1];
-        return yp != yq ? yp < yq : sd.marks[2 * p] < sd.marks[2 * q];
-    });
-    std::vector<int> sorted(2 * nm);
-    for (size_t k = 0; k < nm; k++) {
-        sorted[2 * k] = sd.marks[2 * sc.order[k]];
-        sorted[2 * k + 1] = sd.marks[2 * sc.order[k] + 1];
-    }
-    sd.marks.swap(sorted);
-    std::vector<int> xs;
-    for (size_t k = 0; k < nm;) {
-        int cy = sd.marks[2 * k + 1];
-        xs.clear();
-        size_t e = k;
-        for (; e < nm && sd.marks[2 * e + 1] == cy; e++)
-            xs.push_back(sd.marks[2 * e]);
-        merge_marks(sd, sh, cy, xs.data(), xs.size(), sc);
-        k = e;
-    }
+    if (!sh.spans.empty())
+        raster_marks(sd, sh, px_lo - reach, py_lo - reach, W + 2 * reach, H + 2 * reach, sc);
     for (size_t k = 0; k < nm; k++) {
         int cx = sd.marks[2 * k], cy = sd.marks[2 * k + 1];
         for (const Seg16 &g : sh.segs)
@@ -489,9 +505,6 @@ Shape marker_shape(int point, int psize)
 {
     Shape sh;
     int h = std::max(0, (psize - 1) / 2);
-    auto seg = [&](int x1, int y1, int x2, int y2) {
-        sh.segs.push_back({(int16_t)x1, (int16_t)y1, (int16_t)x2, (int16_t)y2});
-    };
     switch (point) {
     case XRT_POINT_DOT:
         for (int dy = -h; dy <= h; dy++) {
@@ -514,14 +527,21 @@ Shape marker_shape(int point, int psize)
             sh.spans.push_back({dy, -(h - std::abs(dy)), h - std::abs(dy)});
         break;
     case XRT_POINT_STAR:
-        seg(-h, 0, h, 0);
-        seg(0, -h, 0, h);
-        seg(-h, -h, h, h);
-        seg(-h, h, h, -h);
-        break;
     case XRT_POINT_CROSS:
-        seg(-h, -h, h, h);
-        seg(-h, h, h, -h);
+        // Thin strokes through the centre: the diagonals (and for the star
+        // the horizontal and the vertical) as the pixels a zero-width line
+        // covers, so that they merge along rows like the filled shapes.
+        for (int dy = -h; dy <= h; dy++) {
+            if (point == XRT_POINT_STAR && dy == 0) {
+                sh.spans.push_back({0, -h, h});
+                continue;
+            }
+            int a = -std::abs(dy), b = std::abs(dy);
+            sh.spans.push_back({dy, a, a});
+            if (point == XRT_POINT_STAR)
+                sh.spans.push_back({dy, 0, 0});
+            sh.spans.push_back({dy, b, b});
+        }
         break;
     case XRT_POINT_CIRCLE:
         for (int dy = -h; dy <= h; dy++) {

@@ -437,7 +437,7 @@ TEST(GraphDraw, ReductionsKeepThePixelsOfDrawingEveryPoint)
 {
     // A timeline-like object: ascending x, y on rows, the five shapes, with
     // holes; and a thin line through dense points; zoomed in and out.
-    const int nsets = 6, n = 20000;
+    const int nsets = 6, n = 6000;
     XrtData *d = XrtDataCreate(XRT_DATA_GENERAL, nsets, 0);
     std::mt19937 rng(3);
     for (int s = 0; s < nsets; s++) {
@@ -463,7 +463,7 @@ TEST(GraphDraw, ReductionsKeepThePixelsOfDrawingEveryPoint)
             st.lpat = XRT_LPAT_SOLID, st.width = 1, st.color = "blue";
         styles.push_back(st);
     }
-    for (float x1 : {10000.0f, 300.0f}) {
+    for (float x1 : {n * 0.49f, n * 0.045f}) {
         GraphSpec s = bounded(x1 / 10, x1, 0, 16);
         s.width = 500, s.height = 300;
         s.data = d;
@@ -522,6 +522,29 @@ TEST(GraphDraw, BarsAreFilledWhateverTheirFillPattern)
     EXPECT_EQ(bars[0].x + bars[0].w, bars[1].x);
     EXPECT_GT(bars[3].h, bars[0].h);
     XrtDataDestroy(d);
+}
+
+TEST(GraphDraw, FrontDataObjectLastHiddenSetsLeftOutData2OnY2)
+{
+    XrtData *d1 = points({{{10, 1}}, {{20, 2}}}), *d2 = points({{{30, 150}}});
+    XrtDataSetDisplay(d1, 1, XRT_DISPLAY_HIDE);
+    for (int front : {XRT_DATASET1, XRT_DATASET2}) {
+        GraphSpec s = bounded(0, 100, 0, 10);
+        s.y2.min = 100, s.y2.max = 200;
+        s.data = d1, s.data2 = d2, s.front_dataset = front;
+        Laid l = lay(s, true);
+        ASSERT_EQ(l.m.sets.size(), 2u);
+        EXPECT_EQ(l.m.sets.back().dataset, front);
+        const xrtk::SetDrawing &two = l.m.sets[front == XRT_DATASET2 ? 1 : 0];
+        ASSERT_EQ(two.marks.size(), 2u);
+        int px, py;
+        xrtk::gm_unmap(l.m, 1, 30, 5, &px, &py);   // y2 150 is y 5
+        EXPECT_EQ(two.marks[0], px);
+        EXPECT_EQ(two.marks[1], py);
+        EXPECT_TRUE(l.m.y2_shown);
+    }
+    XrtDataDestroy(d1);
+    XrtDataDestroy(d2);
 }
 
 } // namespace

@@ -174,6 +174,7 @@ TEST(GraphBand, ClickAtOnePixelGivesBoth)
     EXPECT_EQ(g.calls[1].reason, XRT_REASON_MODIFY_END);
     EXPECT_EQ(g.calls[1].x, 80);
     EXPECT_EQ(g.calls[1].y, 50);
+    xt_screenshot(g.shell, "graph-click");
 }
 
 TEST(GraphBand, BandIsDrawnOnTheWindowOnlyWhenAllowed)
@@ -216,6 +217,7 @@ TEST(GraphBand, ReleaseOutsideGivesOutsideCoordinates)
     EXPECT_EQ(g.calls[1].reason, XRT_REASON_MODIFY_END);
     EXPECT_EQ(g.calls[1].x, -30);
     EXPECT_EQ(g.calls[1].y, 340);
+    xt_screenshot(g.shell, "graph-release-outside");
 }
 
 TEST(GraphLayers, MarkerInItsColourAtTheUnmapColumnWithoutADataRender)
@@ -394,7 +396,8 @@ Box ps_page(Widget w, double scale, const std::string &name)
 {
     std::string path = std::string(getenv("XYL_BINARY_DIR") ? getenv("XYL_BINARY_DIR") : ".") + "/artifacts/x11";
     run("mkdir -p " + path);
-    path += "/" + name + ".ps";
+    // One file per depth: the depth-8 run of the same test may run beside.
+    path += "/" + name + "-d" + std::to_string(xt_depth()) + ".ps";
     FILE *fp = fopen(path.c_str(), "w");
     char errbuf[8];
     memset(errbuf, 'Z', sizeof errbuf);
@@ -418,6 +421,9 @@ Box ps_page(Widget w, double scale, const std::string &name)
         b.ok = sscanf(out.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &b.x0, &b.y0, &b.x1, &b.y1) == 4;
     EXPECT_TRUE(b.ok) << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    // The page as a picture, for people to look at.
+    std::string png = path.substr(0, path.size() - 3) + ".png";
+    run("gs -q -dSAFER -dNOPAUSE -dBATCH -r50 -sDEVICE=png16m -o '" + png + "' '" + path + "'");
     return b;
 }
 

@@ -548,10 +548,10 @@ TEST(Resources, PostScriptOfAGraph)
     EXPECT_NE(ps.find("showpage"), std::string::npos);
     // Ghostscript reads the page without complaint.
     EXPECT_EQ(run_gs(path), 0);
-    // A bad page is refused with a message.
+    // A bad page is refused; the caller's buffer is never written.
     fp = fopen(path, "w");
     EXPECT_FALSE(XrtDrawPS(g, fp, buf, 1, 8.5, 11.0, 5.0, 1, 0.0, 1.0, 0.0, 0.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1));
-    EXPECT_STRNE(buf, "");
+    EXPECT_STREQ(buf, "");
     fclose(fp);
     unlink(path);
     XtDestroyWidget(g);

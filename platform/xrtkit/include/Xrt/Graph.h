@@ -12,12 +12,21 @@
  * Actions (the class binds none of them to events; an application's
  * translations do):
  *   ModifyStart(Zoom)  button press: calls xrtModifyCallback with reason
- *                      XRT_REASON_MODIFY_START; when the callback leaves
- *                      doit True the band starts at the pointer.
+ *                      XRT_REASON_MODIFY_START and doit False; when the
+ *                      callback sets doit True the band starts at the
+ *                      pointer (drawn XOR on the window).
  *   ZoomUpdate()       motion: redraws the band to the pointer.
  *   ModifyEnd(Zoom)    release: erases the band and calls
  *                      xrtModifyCallback with XRT_REASON_MODIFY_END (only
  *                      for a band that started).
+ *
+ * Drawing: the data layer (frame, data, axes) is rendered into a pixmap;
+ * the markers and the band are drawn over a copy of it on the window. A
+ * change of resources only asks for an Expose (so any number of
+ * XtSetValues before the event loop runs give one render); a change of
+ * marker resources alone, or an Expose, copies the data layer without
+ * reading the data. Setting xrtData or xrtData2, also to the same object,
+ * renders again. The graph never changes its own axes.
  *
  * Resources (besides XmPrimitive's). Type "float" is a 4-byte XtRFloat
  * passed with XrtFloatToArgVal; an unset float reads XRT_FLOAT_DEFAULT.
@@ -222,8 +231,10 @@ typedef struct {
 typedef struct {
     int reason;      /* XRT_REASON_MODIFY_START or XRT_REASON_MODIFY_END */
     XEvent *event;   /* the button press or release */
-    Boolean doit;    /* permission flag: True on entry; a start callback
-                        that sets it False refuses the band */
+    Boolean doit;    /* permission flag: False on entry; a start callback
+                        that sets it True accepts the band (it is drawn
+                        XOR on the window, and the release gives the end
+                        call); left False, no band and no end call */
     int x, y;        /* the pointer's pixel position in the widget */
 } XrtModifyCallbackStruct;
 
@@ -242,7 +253,12 @@ typedef struct {
     int dataset;    /* the data object searched (XRT_DATASET1 or 2) */
 } XrtPickResult;
 
-/* Maps the pixel (pix_x, pix_y) to data values on the axes of `dataset`
+/* Mapping uses the layout of the graph's current resources and never reads
+ * the data: automatic axis bounds come from the data as it was when last
+ * drawn, picked or printed. Pixel to data to pixel is exact; data to pixel
+ * rounds to the nearest pixel; both extrapolate linearly outside the plot.
+ *
+ * Maps the pixel (pix_x, pix_y) to data values on the axes of `dataset`
  * (XRT_DATASET1: x and y, XRT_DATASET2: x and y2). False for a graph that
  * has no axes yet (nothing to map), a bad data set or a null result. */
 Boolean XrtMap(Widget graph, int dataset, int pix_x, int pix_y, XrtMapResult *result);
@@ -252,15 +268,21 @@ Boolean XrtMap(Widget graph, int dataset, int pix_x, int pix_y, XrtMapResult *re
 Boolean XrtUnmap(Widget graph, int dataset, double x, double y, XrtMapResult *result);
 
 /* Finds the shown point of `dataset` nearest to the pixel (pix_x, pix_y),
- * measuring along `focus` (XRT_PICK_FOCUS_*). With no point, result->set
- * and result->point are -1. False for a bad argument. */
+ * measuring along `focus` (XRT_PICK_FOCUS_*), in pixels; hidden sets are
+ * skipped. On bars (xrtType XRT_TYPE_BAR) the point is the bar's index and
+ * the distance 0 inside the bar. With no point, result->set and
+ * result->point are -1. False for a bad argument. */
 Boolean XrtPick(Widget graph, int dataset, int pix_x, int pix_y,
                 XrtPickResult *result, int focus);
 
-/* Writes the graph as a PostScript page into fp. The arguments, in order:
+/* Writes the graph as a PostScript page into fp (DSC: %%BoundingBox of
+ * the drawing, one page, showpage), drawn from the model whether or not
+ * the widget is shown: 72 widget pixels per inch, scaled down uniformly
+ * when the graph does not fit inside the margins, times `scale`. The
+ * arguments, in order:
  *  graph, fp          the graph widget and the open output stream;
- *  errbuf             a buffer of at least XRT_PS_ERRBUF_SIZE characters
- *                     that receives a message when the call fails;
+ *  errbuf             the caller's buffer; never written (its size is the
+ *                     caller's own);
  *  orientation        1 portrait, 2 landscape;
  *  page_width, page_height  the page in inches (8.5 x 11 for letter);
  *  margin             the margin on every side, inches;
@@ -276,7 +298,7 @@ Boolean XrtPick(Widget graph, int dataset, int pix_x, int pix_y,
  *  eps                1: an encapsulated page (no showpage);
  *  showpage           1: end the page with showpage;
  *  color              1: colours, 0: grey levels.
- * Returns True on success; False with a message in errbuf. */
+ * Returns True on success, False for a bad argument or a write error. */
 #define XRT_PS_ERRBUF_SIZE 256
 Boolean XrtDrawPS(Widget graph, FILE *fp, char *errbuf, int orientation,
                   double page_width, double page_height, double margin, int fit,
