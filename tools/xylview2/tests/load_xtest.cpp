@@ -24,6 +24,8 @@
 #include "fixture.h"
 #include "load.h"
 #include "pan.h"
+#include "scale.h"
+#include "scroll.h"
 #include "probepoint_ctl.h"
 #include "zoom.h"
 #include "windows_fixture.h"
@@ -361,6 +363,48 @@ TEST(Viewport, ClickCentresAndWarpsThePointer)
     pixel_of(G_x_axis->view_max, G_y_axis->view_max, &ex, &ey);
     EXPECT_NEAR(wx, (cx + ex) / 2, 2);
     EXPECT_NEAR(wy, (cy + ey) / 2, 2);
+}
+
+TEST(Viewport, ScalesAndScrollbarsByReason)
+{
+    show_windows();
+    load(small_trace());
+    ASSERT_EQ(G_smooth_scroll, 1);
+    Widget g = mainShell->mainTimelineGraph;
+    double max = G_x_axis->max;
+    // The time scale at 20: a tenth of the trace, centred; the scrollbar
+    // and the panner follow.
+    scale_scalebar_changed('x', XmCR_VALUE_CHANGED, 20);
+    xt_pump();
+    EXPECT_NEAR(G_x_axis->view_max - G_x_axis->view_min, max / 10, max * 1e-9);
+    EXPECT_NEAR(G_x_axis->view_min, max * 0.45, max * 1e-9);
+    EXPECT_EQ(xt_get_float(g, "xrtXAxisMax"), (float)G_x_axis->view_max);
+    EXPECT_EQ(xt_get_int(mainShell->mainXScrollbar, XmNmaximum), G_x_axis->sb_maximum);
+    EXPECT_EQ(xt_get_int(mainShell->mainXScrollbar, XmNsliderSize), G_x_axis->sb_slider);
+    EXPECT_EQ(XrtDataGetX(G_panner_data, 0, 0), (float)G_x_axis->view_min);
+    // A drag applies while smooth scrolling is on, not when it is off;
+    // other reasons never.
+    int end = G_x_axis->sb_maximum - G_x_axis->sb_slider;
+    G_smooth_scroll = 0;
+    scroll_scrollbar_changed('x', XmCR_DRAG, end);
+    EXPECT_NEAR(G_x_axis->view_min, max * 0.45, max * 1e-9);
+    scroll_scrollbar_changed('x', XmCR_ACTIVATE, end);
+    EXPECT_NEAR(G_x_axis->view_min, max * 0.45, max * 1e-9);
+    G_smooth_scroll = 1;
+    scroll_scrollbar_changed('x', XmCR_DRAG, end);
+    EXPECT_EQ(G_x_axis->view_max, max);  // at the right end: on the maximum
+    EXPECT_EQ(xt_get_float(g, "xrtXAxisMax"), (float)max);
+    // The thread scale to one row: a tick and a number on every row.
+    int rows = (int)G_y_axis->range;
+    scale_scalebar_changed('y', XmCR_VALUE_CHANGED, rows);
+    xt_pump();
+    EXPECT_DOUBLE_EQ(G_y_axis->view_max - G_y_axis->view_min, 1.0);
+    EXPECT_FALSE(xt_get_bool(g, "xrtYTickUseDefault"));
+    EXPECT_FALSE(xt_get_bool(g, "xrtY2NumUseDefault"));
+    EXPECT_EQ(xt_get_float(g, "xrtYTick"), 1.0f);
+    scale_scalebar_changed('y', XmCR_VALUE_CHANGED, 1);
+    EXPECT_TRUE(xt_get_bool(g, "xrtYTickUseDefault"));
+    xt_screenshot(mainShell->mainShell, "viewport-scales");
 }
 
 TEST(Viewport, NothingWithoutATrace)
