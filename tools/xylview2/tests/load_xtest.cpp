@@ -27,6 +27,7 @@
 #include "scale.h"
 #include "scroll.h"
 #include "probepoint_ctl.h"
+#include "status.h"
 #include "zoom.h"
 #include "windows_fixture.h"
 #include "xtest.h"
@@ -193,6 +194,27 @@ TEST(Load, RefusedLoadChangesNothing)
     EXPECT_EQ(xt_get_xmstring(fileMsgShell->fileMB_message_label, XmNlabelString),
               "Can not load file, check and reload");
     EXPECT_EQ(xt_get_string(mainShell->mainShell, XmNtitle), "XYLView 2.0 Timeline - small.xyl");
+}
+
+TEST(Load, FromTheOpenFileDialog)
+{
+    show_windows();
+    // A failed load leaves the dialog to the dialog and the message box.
+    XtManageChild(openFileShell->openFileFSB);
+    temp_dir d;
+    write_file(d.file("junk.xyl"), "junk");
+    load(d.file("junk.xyl"));
+    EXPECT_TRUE(XtIsManaged(openFileShell->openFileFSB));
+    EXPECT_FALSE(status_shown());
+    EXPECT_TRUE(XtIsManaged(fileMsgShell->fileMB));
+    XtUnmanageChild(fileMsgShell->fileMB);
+    // A good one hides the dialog and shows the status popup, which the
+    // caller takes down after the load.
+    load(small_trace());
+    EXPECT_NE(G_tfp, nullptr);
+    EXPECT_FALSE(XtIsManaged(openFileShell->openFileFSB));
+    EXPECT_TRUE(status_shown());
+    status_hide(statusShell->statusFrame);
 }
 
 TEST(Load, SecondLoadResetsModelAndMenus)
