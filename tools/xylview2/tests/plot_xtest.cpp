@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <unistd.h>
+#include <cstring>
 #include <string>
 
 #include <Xm/Text.h>
@@ -19,6 +21,7 @@
 #include "intervals_fixture.h"
 #include "plot.h"
 #include "select.h"
+#include "table.h"
 #include "windows_fixture.h"
 #include "xtest.h"
 #include "xylu_api.h"
@@ -241,6 +244,120 @@ TEST_F(Plot, LatencyTableByThread)
     EXPECT_NE(text.find("1:thread-id = "), std::string::npos) << text;
     xt_pump();
     xt_screenshot(plotShell->plotShell, "plot-latency-table");
+    plotMenu.plot_type = XYL_PLOT_SCATTER;
+}
+
+yv_interval *named(const char *name)
+{
+    for (yv_interval *iv = G_intervals; iv; iv = iv->next)
+        if (iv->name && std::string(iv->name) == name)
+            return iv;
+    return nullptr;
+}
+
+// Managed buttons of a field pull-down from position 8 on, by label.
+std::vector<std::string> field_buttons(Widget menu)
+{
+    WidgetList kids = nullptr;
+    Cardinal n = 0;
+    XtVaGetValues(menu, XmNchildren, &kids, XmNnumChildren, &n, NULL);
+    std::vector<std::string> out;
+    for (Cardinal i = 8; i < n; i++)
+        if (XtIsManaged(kids[i]))
+            out.push_back(label_text(kids[i]));
+    return out;
+}
+
+TEST_F(Plot, RenamingRelabelsAndKeepsThePicture)
+{
+    auto ivs = two_probe(1);
+    ASSERT_EQ(ivs.size(), 1u);
+    yv_interval *iv = ivs[0];
+    free(iv->name);
+    iv->name = strdup("beta");
+    collect_activity(iv);
+    Widget b = plotMenu.get_current_plot_menuitem()->button;
+    EXPECT_EQ(label_text(b), "beta[2]");
+    XrtData *d = graph_data();
+    free(iv->name);
+    iv->name = strdup("alpha");
+    plot_update_interval_list(iv);
+    EXPECT_EQ(label_text(b), "alpha[2]");
+    EXPECT_EQ(graph_data(), d);
+    EXPECT_EQ(plotMenu.count, 1);
+}
+
+TEST_F(Plot, AxisChoicesAreRememberedPerEntry)
+{
+    auto ivs = two_probe(2);
+    ASSERT_EQ(ivs.size(), 2u);
+    collect_activity(ivs[0]);
+    MenuItem *first = plotMenu.get_current_plot_menuitem();
+    XtVaSetValues(plotShell->xControlMajorOptionMenu, XmNmenuHistory, plotShell->xPositionMenuItem, NULL);
+    XtCallCallbacks(plotShell->doPlotButton, XmNactivateCallback, nullptr);
+    EXPECT_EQ(first->major(XYL_PLOT_X), plotShell->xPositionMenuItem);
+    EXPECT_STREQ(plot_x_title(), "Time order");
+    collect_activity(ivs[1]);
+    EXPECT_EQ(history(plotShell->xControlMajorOptionMenu), plotShell->xEvent2MenuItem);
+    XtCallCallbacks(first->button, XmNactivateCallback, nullptr);
+    EXPECT_EQ(plotMenu.get_current_plot_menuitem(), first);
+    EXPECT_EQ(history(plotShell->xControlMajorOptionMenu), plotShell->xPositionMenuItem);
+}
+
+TEST_F(Plot, FieldMenuIsRelabelledFromFiveFieldsToThreeAndBack)
+{
+    yv_interval *sys = named("syscall"), *io = named("io");
+    ASSERT_TRUE(sys && io);
+    ASSERT_EQ(xylu_probe_data_field_count(sys->probe1), 5);
+    ASSERT_EQ(xylu_probe_data_field_count(io->probe1), 3);
+    auto names = [](xylu_probe *p) {
+        std::vector<std::string> v;
+        for (int k = 1; k <= xylu_probe_data_field_count(p); k++)
+            v.push_back(xylu_probe_data_name_by_index(p, k));
+        return v;
+    };
+    collect_activity(sys);
+    XtCallCallbacks(plotShell->xEvent1MenuItem, XmNactivateCallback, nullptr);
+    EXPECT_EQ(field_buttons(plotShell->xControlMinorMenu), names(sys->probe1));
+    EXPECT_EQ(label_text(history(plotShell->xControlMinorOptionMenu)), "time");
+    collect_activity(io);
+    XtCallCallbacks(plotShell->xEvent1MenuItem, XmNactivateCallback, nullptr);
+    EXPECT_EQ(field_buttons(plotShell->xControlMinorMenu), names(io->probe1));
+    // Back to syscall through its dataset button: its names are on the
+    // event entries again.
+    XtCallCallbacks(plotMenu.items[0]->button, XmNactivateCallback, nullptr);
+    XtVaSetValues(plotShell->xControlMajorOptionMenu, XmNmenuHistory, plotShell->xEvent1MenuItem, NULL);
+    XtCallCallbacks(plotShell->xEvent1MenuItem, XmNactivateCallback, nullptr);
+    EXPECT_EQ(field_buttons(plotShell->xControlMinorMenu), names(sys->probe1));
+}
+
+TEST_F(Plot, AReloadLeavesNoEntryRefreshOrReport)
+{
+    auto ivs = two_probe(1);
+    ASSERT_EQ(ivs.size(), 1u);
+    collect_activity(ivs[0]);
+    plotMenu.plot_type = XYL_PLOT_TABLE;
+    plot_update_selected_tab_form();
+    ASSERT_TRUE(table_get_filename());
+    std::string report = table_get_filename();
+    plotMenu.plot_type = XYL_PLOT_SCATTER;
+    ASSERT_TRUE(load_for_intervals(trace));
+    EXPECT_EQ(plotMenu.count, 0);
+    EXPECT_EQ(plotMenu.get_current_plot_menuitem(), nullptr);
+    EXPECT_EQ(plot_refresh_item(), nullptr);
+    EXPECT_EQ(table_get_filename(), nullptr);
+    EXPECT_NE(access(report.c_str(), F_OK), 0);
+    XtCallCallbacks(plotShell->doPlotButton, XmNactivateCallback, nullptr);
+    // The new trace's definitions build again, and the group-by menu is
+    // rebuilt for them.
+    auto again = two_probe(1);
+    collect_activity(again[0]);
+    EXPECT_EQ(plotMenu.count, 1);
+    plotMenu.plot_type = XYL_PLOT_TABLE;
+    plot_update_selected_tab_form();
+    char *t = XmTextGetString(plotShell->textTable);
+    EXPECT_NE(std::string(t).find("1:thread-id = "), std::string::npos);
+    XtFree(t);
     plotMenu.plot_type = XYL_PLOT_SCATTER;
 }
 
