@@ -7,6 +7,7 @@
 #include "print.h"
 
 #include "printrun.h"
+#include "table.h"
 #include "xmisc.h"
 #include "xtable.h"
 #include "xylview_globals.h"
@@ -21,14 +22,6 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-
-// The latency report's file as its table last wrote it, null when none
-// has been written. The table unit defines it; this stand-in keeps the
-// viewer linkable without it.
-__attribute__((weak)) const char *table_get_filename()
-{
-    return nullptr;
-}
 
 const char *(*print_report_file)() = table_get_filename;
 

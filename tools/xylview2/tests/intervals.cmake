@@ -16,11 +16,20 @@ xyl_add_xtest(xylview_intervals_test NO_DEPTH8
 add_dependencies(xylview_intervals_test xylgen xylmerge)
 
 # The registry and the "Load Intervals" menu, as processes run from test
-# trees (T/a/b/defs_probe beside T/lib/yvconfig/).
+# trees (T/a/b/defs_probe beside T/lib/yvconfig/); clean under the
+# sanitizers, so the sanitizer run takes it too. (The interval test is not:
+# Motif's list keeps 8 bytes of a selection it never frees.)
 add_executable(xylview_defs_probe ${XYLVIEW_IV_TESTS}/defs_probe.cpp)
 target_link_libraries(xylview_defs_probe PRIVATE ${XYL_MOTIF_LIB} xylview_intervals_fixture)
 set_target_properties(xylview_defs_probe PROPERTIES OUTPUT_NAME defs_probe)
-xyl_add_xtest(xylview_defs_test NO_DEPTH8
+xyl_add_xtest(xylview_defs_test NO_DEPTH8 SANITIZER_CLEAN
   SOURCES ${XYLVIEW_IV_TESTS}/defs_test.cpp
   LIBS ${XYL_MOTIF_LIB} xylview_intervals_fixture)
 add_dependencies(xylview_defs_test xylview_defs_probe xylgen xylmerge)
+
+# The built xylview reading its configuration files, run from a test tree.
+xyl_add_xtest(xylview_defs_viewer_test NO_DEPTH8 SANITIZER_CLEAN
+  SOURCES ${XYLVIEW_IV_TESTS}/defs_xylview_test.cpp
+  LIBS xylview_viewer_process xylu_fixture)
+target_compile_definitions(xylview_defs_viewer_test PRIVATE XYLVIEW_PROGRAM="$<TARGET_FILE:xylview>")
+add_dependencies(xylview_defs_viewer_test xylview xylgen xylmerge)

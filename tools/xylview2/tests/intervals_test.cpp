@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -177,7 +178,26 @@ TEST_F(Intervals, ChangedProbeDeletesTheDataset)
     EXPECT_EQ(dsu_ds_get_count(), datasets - 1);
     EXPECT_TRUE(count_ops("remove_plot_menuitem", iv));
     EXPECT_FALSE(count_ops("update_plot_menuitem", iv));
+
+    // A new end probe chosen in the List Chooser drops a dataset too.
+    ds = nullptr;
+    ASSERT_EQ(dsu_make_simple_interval_dataset_nests(G_tfp, xylu_probe_name(iv->probe1), "", "",
+                                                      xylu_probe_name(iv->probe2), "", "", &ds,
+                                                      nullptr, 0, 0), 0);
+    iv->dataset = ds;
+    pending_clear();
+    ivedit_select_probe2();
+    std::vector<std::string> names = list_items(selectShell->selectList);
+    auto at = std::find(names.begin(), names.end(), "init_begin");
+    ASSERT_NE(at, names.end());
+    list_select(selectShell->selectList, static_cast<int>(at - names.begin()) + 1);
+    ivedit_select_done();
+    EXPECT_EQ(iv->dataset, ds);  // not before Done or Apply
     ivedit_done();
+    EXPECT_EQ(iv->probe2, xylu_probe_by_name(G_tfp, "init_begin"));
+    EXPECT_EQ(iv->dataset, nullptr);
+    EXPECT_EQ(dsu_ds_get_count(), datasets - 1);
+    EXPECT_TRUE(count_ops("remove_plot_menuitem", iv));
     EXPECT_FALSE(XtIsManaged(iveditMB));
 }
 
@@ -194,6 +214,9 @@ TEST_F(Intervals, ListChooserModes)
     std::vector<std::string> names = list_items(selectShell->selectList);
     ASSERT_EQ(static_cast<int>(names.size()), xylu_probe_count(G_tfp));
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));  // byte order
+    // The job's two mark probes (one name in the job) are both listed.
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string &n) { return n.rfind("mark", 0) == 0; }), 2);
     xt_screenshot(selectShell->selectShell, "intervals-chooser");
     // Position 1: the first name in byte order.
     list_select(selectShell->selectList, 1);
@@ -228,6 +251,22 @@ TEST_F(Intervals, ListChooserModes)
     list_select(selectShell->selectList, 2);
     ivedit_select_done();
     EXPECT_EQ(cont(iveditShell->m1cont), fields[1]);
+    // A match index beyond the fields of a newly chosen probe shows
+    // "<none>" and names no field; the index itself stays.
+    ivedit_select_match1();
+    list_select(selectShell->selectList, static_cast<int>(fields.size()));
+    ivedit_select_done();
+    ivedit_select_probe1();
+    auto init = std::find(names.begin(), names.end(), "init_begin");
+    ASSERT_NE(init, names.end());
+    list_select(selectShell->selectList, static_cast<int>(init - names.begin()) + 1);
+    ivedit_select_done();
+    EXPECT_EQ(cont(iveditShell->m1cont), "<none>");
+    EXPECT_STREQ(aspec_match_field_name(xylu_probe_by_name(G_tfp, "init_begin"), static_cast<int>(fields.size())), "");
+    ivedit_select_probe1();
+    list_select(selectShell->selectList, static_cast<int>(std::find(names.begin(), names.end(), "io_begin") - names.begin()) + 1);
+    ivedit_select_done();
+    EXPECT_EQ(cont(iveditShell->m1cont), fields.back());
     // Disabled: a message, only the labels refresh.
     testing::internal::CaptureStderr();
     ivedit_select_apply();

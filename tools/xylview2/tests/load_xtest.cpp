@@ -24,7 +24,10 @@
 #include "fixture.h"
 #include "load.h"
 #include "pan.h"
+#include "scale.h"
+#include "scroll.h"
 #include "probepoint_ctl.h"
+#include "status.h"
 #include "zoom.h"
 #include "windows_fixture.h"
 #include "xtest.h"
@@ -191,6 +194,27 @@ TEST(Load, RefusedLoadChangesNothing)
     EXPECT_EQ(xt_get_xmstring(fileMsgShell->fileMB_message_label, XmNlabelString),
               "Can not load file, check and reload");
     EXPECT_EQ(xt_get_string(mainShell->mainShell, XmNtitle), "XYLView 2.0 Timeline - small.xyl");
+}
+
+TEST(Load, FromTheOpenFileDialog)
+{
+    show_windows();
+    // A failed load leaves the dialog to the dialog and the message box.
+    XtManageChild(openFileShell->openFileFSB);
+    temp_dir d;
+    write_file(d.file("junk.xyl"), "junk");
+    load(d.file("junk.xyl"));
+    EXPECT_TRUE(XtIsManaged(openFileShell->openFileFSB));
+    EXPECT_FALSE(status_shown());
+    EXPECT_TRUE(XtIsManaged(fileMsgShell->fileMB));
+    XtUnmanageChild(fileMsgShell->fileMB);
+    // A good one hides the dialog and shows the status popup, which the
+    // caller takes down after the load.
+    load(small_trace());
+    EXPECT_NE(G_tfp, nullptr);
+    EXPECT_FALSE(XtIsManaged(openFileShell->openFileFSB));
+    EXPECT_TRUE(status_shown());
+    status_hide(statusShell->statusFrame);
 }
 
 TEST(Load, SecondLoadResetsModelAndMenus)
@@ -361,6 +385,48 @@ TEST(Viewport, ClickCentresAndWarpsThePointer)
     pixel_of(G_x_axis->view_max, G_y_axis->view_max, &ex, &ey);
     EXPECT_NEAR(wx, (cx + ex) / 2, 2);
     EXPECT_NEAR(wy, (cy + ey) / 2, 2);
+}
+
+TEST(Viewport, ScalesAndScrollbarsByReason)
+{
+    show_windows();
+    load(small_trace());
+    ASSERT_EQ(G_smooth_scroll, 1);
+    Widget g = mainShell->mainTimelineGraph;
+    double max = G_x_axis->max;
+    // The time scale at 20: a tenth of the trace, centred; the scrollbar
+    // and the panner follow.
+    scale_scalebar_changed('x', XmCR_VALUE_CHANGED, 20);
+    xt_pump();
+    EXPECT_NEAR(G_x_axis->view_max - G_x_axis->view_min, max / 10, max * 1e-9);
+    EXPECT_NEAR(G_x_axis->view_min, max * 0.45, max * 1e-9);
+    EXPECT_EQ(xt_get_float(g, "xrtXAxisMax"), (float)G_x_axis->view_max);
+    EXPECT_EQ(xt_get_int(mainShell->mainXScrollbar, XmNmaximum), G_x_axis->sb_maximum);
+    EXPECT_EQ(xt_get_int(mainShell->mainXScrollbar, XmNsliderSize), G_x_axis->sb_slider);
+    EXPECT_EQ(XrtDataGetX(G_panner_data, 0, 0), (float)G_x_axis->view_min);
+    // A drag applies while smooth scrolling is on, not when it is off;
+    // other reasons never.
+    int end = G_x_axis->sb_maximum - G_x_axis->sb_slider;
+    G_smooth_scroll = 0;
+    scroll_scrollbar_changed('x', XmCR_DRAG, end);
+    EXPECT_NEAR(G_x_axis->view_min, max * 0.45, max * 1e-9);
+    scroll_scrollbar_changed('x', XmCR_ACTIVATE, end);
+    EXPECT_NEAR(G_x_axis->view_min, max * 0.45, max * 1e-9);
+    G_smooth_scroll = 1;
+    scroll_scrollbar_changed('x', XmCR_DRAG, end);
+    EXPECT_EQ(G_x_axis->view_max, max);  // at the right end: on the maximum
+    EXPECT_EQ(xt_get_float(g, "xrtXAxisMax"), (float)max);
+    // The thread scale to one row: a tick and a number on every row.
+    int rows = (int)G_y_axis->range;
+    scale_scalebar_changed('y', XmCR_VALUE_CHANGED, rows);
+    xt_pump();
+    EXPECT_DOUBLE_EQ(G_y_axis->view_max - G_y_axis->view_min, 1.0);
+    EXPECT_FALSE(xt_get_bool(g, "xrtYTickUseDefault"));
+    EXPECT_FALSE(xt_get_bool(g, "xrtY2NumUseDefault"));
+    EXPECT_EQ(xt_get_float(g, "xrtYTick"), 1.0f);
+    scale_scalebar_changed('y', XmCR_VALUE_CHANGED, 1);
+    EXPECT_TRUE(xt_get_bool(g, "xrtYTickUseDefault"));
+    xt_screenshot(mainShell->mainShell, "viewport-scales");
 }
 
 TEST(Viewport, NothingWithoutATrace)
