@@ -97,29 +97,24 @@ void settle(Widget w, bool index_set)
     show_value(w);
 }
 
-void selection_cb(Widget, XtPointer client, XtPointer call)
+// An item chosen in the popped-up list (a click, or the keys that move
+// the list's selection): index and value follow and the menu callback is
+// told, with the item's position from 1. The combo box's own selection
+// callback is not used: Motif calls it several times for one choice.
+void chosen_cb(Widget, XtPointer client, XtPointer call)
 {
     Widget w = (Widget)client;
     XrtGearComboPart &c = cp(w);
-    XmComboBoxCallbackStruct *cbs = (XmComboBoxCallbackStruct *)call;
-    char *text = cbs && cbs->item_or_text
-                     ? (char *)XmStringUnparse(cbs->item_or_text, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0,
-                                               XmOUTPUT_ALL)
-                     : nullptr;
-    int index = XRTGEAR_NONE;
-    for (int i = 0; text && i < c.num_items; i++)
-        if (strcmp(c.pick_list[i], text) == 0) {
-            index = i;
-            break;
-        }
-    XtFree(text);
-    if (index < 0)
+    XmListCallbackStruct *cbs = (XmListCallbackStruct *)call;
+    int index = cbs ? cbs->item_position - 1 : -1;
+    if (index < 0 || index >= c.num_items)
         return;
+
     c.pick_list_index = index;
     XtFree(c.value);
     c.value = XtNewString(c.pick_list[index]);
     show_value(w);
-    XrtGearMenuCallbackStruct mcb{XRTGEAR_REASON_MENU, cbs ? cbs->event : nullptr, index + 1, c.value};
+    XrtGearMenuCallbackStruct mcb{XRTGEAR_REASON_MENU, cbs->event, index + 1, c.value};
     XtCallCallbackList(w, c.menu_callback, &mcb);
 }
 
@@ -136,7 +131,8 @@ void Initialize(Widget, Widget w, ArgList, Cardinal *)
     c.num_items = 0;
     c.combo = XtVaCreateManagedWidget("comboBox", xmComboBoxWidgetClass, w, XmNcomboBoxType, XmDROP_DOWN_LIST,
                                       XmNx, 0, XmNy, 0, nullptr);
-    XtAddCallback(c.combo, XmNselectionCallback, selection_cb, (XtPointer)w);
+    if (Widget list = XtNameToWidget(c.combo, "*List"))
+        XtAddCallback(list, XmNbrowseSelectionCallback, chosen_cb, (XtPointer)w);
     if (Widget t = text_of(w))
         XtVaSetValues(t, XmNeditable, c.editable, XmNcursorPositionVisible, c.cursor_position_visible, nullptr);
     push_items(w);

@@ -2,6 +2,9 @@
 // table_model.h).
 #include "table_model.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace xrtk {
 namespace {
 
@@ -31,15 +34,62 @@ bool covers(int ctx, int v)
     return ctx == XRTTBL_ALL || ctx == v;
 }
 
+const TblSetting *latest(const TableModel &m, TblAttr a, int row, int column)
+{
+    auto key = key_of(a, row, column);
+    const auto &map = m.attrs[a];
+    if (map.empty())
+        return nullptr;
+    const std::pair<int, int> order[] = {
+        key, {XRTTBL_ALL, key.second}, {key.first, XRTTBL_ALL}, {XRTTBL_ALL, XRTTBL_ALL}};
+    const TblSetting *best = nullptr;
+    for (const auto &k : order) {
+        auto it = map.find(k);
+        if (it != map.end() && (!best || it->second.seq > best->seq))
+            best = &it->second;
+    }
+    return best;
+}
+
+// Moves the row keys of every attribute: rows from `from` on shift by
+// `delta`; rows in [drop_begin, drop_end) go.
+void shift_rows(TableModel &m, int from, int delta, int drop_begin, int drop_end)
+{
+    for (auto &map : m.attrs) {
+        bool touched = false;
+        int first = drop_begin < drop_end ? std::min(from, drop_begin) : from;
+        for (auto &kv : map)
+            if (kv.first.first != XRTTBL_ALL && kv.first.first >= first) {
+                touched = true;
+                break;
+            }
+        if (!touched)
+            continue;
+        std::map<std::pair<int, int>, TblSetting> moved;
+        for (auto &[k, v] : map) {
+            int r = k.first;
+            if (r != XRTTBL_ALL && r >= drop_begin && r < drop_end)
+                continue;
+            moved[{r != XRTTBL_ALL && r >= from ? r + delta : r, k.second}] = v;
+        }
+        map.swap(moved);
+    }
+}
+
 } // namespace
 
 void tm_resize(TableModel &m, int rows, int columns)
 {
-    m.rows = rows < 0 ? 0 : rows;
-    m.columns = columns < 0 ? 0 : columns;
-    m.cells.resize(m.rows);
-    for (auto &r : m.cells)
-        r.resize(m.columns);
+    rows = rows < 0 ? 0 : rows;
+    columns = columns < 0 ? 0 : columns;
+    bool same_columns = columns == m.columns;
+    int old_rows = (int)m.cells.size();
+    m.rows = rows;
+    m.columns = columns;
+    m.cells.resize(rows);
+    // Rows already there change only when the columns do.
+    for (int r = same_columns ? std::min(old_rows, rows) : 0; r < rows; r++)
+        m.cells[r].resize(columns);
 }
 
 bool tm_add_rows(TableModel &m, int position, int count, const char *const *values, int num_values)
@@ -48,60 +98,72 @@ bool tm_add_rows(TableModel &m, int position, int count, const char *const *valu
         return false;
     if (count == 0)
         return true;
-    std::vector<std::vector<std::optional<std::string>>> fresh(count, std::vector<std::optional<std::string>>(m.columns));
-    int per_row = num_values > 0 ? (num_values + count - 1) / count : 0;
-    for (int i = 0; values && i < num_values; i++) {
-        int r = per_row ? i / per_row : 0, c = per_row ? i % per_row : 0;
-        if (r < count && c < m.columns && values[i])
-            fresh[r][c] = std::string(values[i]);
+    if (!values)
+        num_values = 0;
+    std::vector<TblRow> fresh(count);
+    int next = 0;
+    for (int r = 0; r < count; r++) {
+        TblRow &row = fresh[r];
+        row.resize(m.columns);
+        for (int c = 0; c < m.columns && next < num_values; c++, next++)
+            if (const char *v = values[next])
+                row[c].emplace(v, strlen(v));
     }
-    m.cells.insert(m.cells.begin() + position, fresh.begin(), fresh.end());
+    if (position == m.rows) {
+        m.cells.reserve(m.cells.size() + count);
+        for (auto &r : fresh)
+            m.cells.push_back(std::move(r));
+    } else {
+        m.cells.insert(m.cells.begin() + position, std::make_move_iterator(fresh.begin()),
+                       std::make_move_iterator(fresh.end()));
+    }
     m.rows += count;
-    for (auto &map : m.attrs) {
-        std::map<std::pair<int, int>, long> moved;
-        for (auto &[k, v] : map)
-            moved[{k.first != XRTTBL_ALL && k.first >= position ? k.first + count : k.first, k.second}] = v;
-        map.swap(moved);
-    }
+    shift_rows(m, position, count, 0, 0);
     return true;
 }
 
 bool tm_delete_rows(TableModel &m, int position, int count)
 {
-    if (position < 0 || count < 0 || (position >= m.rows && count > 0))
+    if (count == 0)
+        return position >= 0;
+    if (position < 0 || count < 0 || position >= m.rows)
         return false;
     if (count > m.rows - position)
         count = m.rows - position;
-    if (count == 0)
-        return true;
     m.cells.erase(m.cells.begin() + position, m.cells.begin() + position + count);
     m.rows -= count;
-    for (auto &map : m.attrs) {
-        std::map<std::pair<int, int>, long> kept;
-        for (auto &[k, v] : map) {
-            int r = k.first;
-            if (r != XRTTBL_ALL && r >= position && r < position + count)
-                continue;
-            kept[{r != XRTTBL_ALL && r >= position + count ? r - count : r, k.second}] = v;
-        }
-        map.swap(kept);
-    }
+    shift_rows(m, position + count, -count, position, position + count);
     return true;
 }
 
-void tm_set_value(TableModel &m, int row, int column, const char *value)
+bool tm_set_value(TableModel &m, int row, int column, const char *value)
 {
+    if ((row < 0 && row != XRTTBL_ALL) || (column < 0 && column != XRTTBL_ALL))
+        return false;
+    bool grew = false;
+    if ((row != XRTTBL_ALL && row >= m.rows) || (column != XRTTBL_ALL && column >= m.columns)) {
+        tm_resize(m, row != XRTTBL_ALL && row >= m.rows ? row + 1 : m.rows,
+                  column != XRTTBL_ALL && column >= m.columns ? column + 1 : m.columns);
+        grew = true;
+    }
+    auto put = [&](std::optional<std::string> &cell) {
+        if (value)
+            cell.emplace(value);
+        else
+            cell.reset();
+    };
+    if (row != XRTTBL_ALL && column != XRTTBL_ALL) {
+        put(m.cells[row][column]);
+        return grew;
+    }
     for (int r = 0; r < m.rows; r++) {
         if (!covers(row, r))
             continue;
         for (int c = 0; c < m.columns; c++)
-            if (covers(column, c)) {
-                if (value)
-                    m.cells[r][c] = std::string(value);
-                else
-                    m.cells[r][c].reset();
-            }
+            if (covers(column, c))
+                put(m.cells[r][c]);
     }
+    return grew;
 }
 
 const std::optional<std::string> *tm_value(const TableModel &m, int row, int column)
@@ -115,33 +177,34 @@ void tm_set(TableModel &m, TblAttr a, int row, int column, long value)
 {
     auto key = key_of(a, row, column);
     auto &map = m.attrs[a];
-    for (auto it = map.begin(); it != map.end();) {
-        if (covers(key.first, it->first.first) && covers(key.second, it->first.second))
-            it = map.erase(it);
-        else
-            ++it;
+    if (key.first == XRTTBL_ALL || key.second == XRTTBL_ALL) {
+        for (auto it = map.begin(); it != map.end();) {
+            if (it->first != key && covers(key.first, it->first.first) && covers(key.second, it->first.second))
+                it = map.erase(it);
+            else
+                ++it;
+        }
     }
-    map[key] = value;
+    map[key] = TblSetting{value, ++m.seq};
 }
 
 long tm_get(const TableModel &m, TblAttr a, int row, int column, long def)
 {
-    auto key = key_of(a, row, column);
-    const auto &map = m.attrs[a];
-    const std::pair<int, int> order[] = {
-        key, {XRTTBL_ALL, key.second}, {key.first, XRTTBL_ALL}, {XRTTBL_ALL, XRTTBL_ALL}};
-    for (const auto &k : order) {
-        auto it = map.find(k);
-        if (it != map.end())
-            return it->second;
-    }
-    return def;
+    const TblSetting *s = latest(m, a, row, column);
+    return s ? s->value : def;
 }
 
 bool tm_has(const TableModel &m, TblAttr a, int row, int column)
 {
-    const long none = -0x7FFFFFFF;
-    return tm_get(m, a, row, column, none) != none;
+    return latest(m, a, row, column) != nullptr;
+}
+
+bool tm_has_row_settings(const TableModel &m, TblAttr a)
+{
+    for (const auto &kv : m.attrs[a])
+        if (kv.first.first != XRTTBL_ALL)
+            return true;
+    return false;
 }
 
 } // namespace xrtk

@@ -133,11 +133,14 @@ void layout(Widget w)
     show_pages(w);
 }
 
+// Asks the parent for the preferred size while the tab manager has none;
+// once it has a size it keeps it (whatever xrtGearPageAttachPolicy says:
+// the policy is stored and read back only), and pages fill what it has.
 void ask_size(Widget w)
 {
     Dimension pw, ph, tabs_h;
     preferred(w, &pw, &ph, &tabs_h);
-    if (tp(w).page_attach_policy == XRTGEAR_ATTACH_NONE && w->core.width && w->core.height)
+    if (w->core.width && w->core.height)
         return;
     if (pw != w->core.width || ph != w->core.height) {
         Dimension rw, rh;

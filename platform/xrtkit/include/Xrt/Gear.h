@@ -22,9 +22,10 @@ extern "C" {
  * "arrow_with_underbar" (a down arrow over a bar). 0 means arrow_plain. */
 enum { XRTGEAR_ARROW_PLAIN = 1, XRTGEAR_ARROW_WITH_UNDERBAR = 2 };
 
-/* How a tab manager sizes itself [XmRXrtGearAttachPolicy]:
- * "attach_all" (its preferred size holds the largest page under the tabs)
- * or "attach_none" (it keeps the size it is given). Pages always fill the
+/* How a tab manager attaches its pages [XmRXrtGearAttachPolicy]:
+ * "attach_all" or "attach_none"; stored and read back only. Whatever the
+ * policy, a tab manager asks for its tabs and its largest page while it
+ * has no size, then keeps the size it is given, and pages always fill the
  * area under the tabs. 0 means attach_all. */
 enum { XRTGEAR_ATTACH_ALL = 2, XRTGEAR_ATTACH_NONE = 1 };
 

@@ -11,8 +11,9 @@
  * applied in the order given. At creation the context is all cells
  * (XRTTBL_ALL, XRTTBL_ALL), so ...Context resources given there set the
  * table's default. XtGetValues of a ...Context resource reads the value
- * that holds for the current context's cell: the most specific setting
- * of (row, column), (all rows, column), (row, all columns), default.
+ * that holds at the current context: of the settings of (row, column),
+ * (all rows, column), (row, all columns) and (all, all) that cover it, the
+ * one made last, else the default.
  *
  * Internal children (fixed names, seen in widget trees and resource
  * paths): "horizScrollBar" and "vertScrollBar", both XmScrollBar.
@@ -204,9 +205,9 @@ typedef struct {
 
 /* Inserts num_rows rows before row `position` (position = the number of
  * rows appends them). values holds num_values cell texts, row by row
- * (num_values / num_rows per row, the rest of a row empty); null values
- * make empty rows. The texts are copied. False for a bad position or
- * count. xrtTblNumRows grows by num_rows. */
+ * (xrtTblNumColumns per row, in reading order; cells past the last value
+ * stay empty); null values make empty rows. The texts are copied. False
+ * for a bad position or count. xrtTblNumRows grows by num_rows. */
 Boolean XrtTblAddRows(Widget table, int position, int num_rows,
                       String *values, int num_values);
 
@@ -220,6 +221,37 @@ Boolean XrtTblMakeCellVisible(Widget table, int row, int column);
 
 /* The text of cell (row, column), or null: the table's own copy. */
 String XrtTblGetCellValue(Widget table, int row, int column);
+
+/* The rectangle of cell (row, column) in the table's window, row
+ * XRTTBL_LABEL for the column label; False when the cell is not in view
+ * (scrolled away, hidden, or past the table). */
+Boolean XrtTblGetCellRect(Widget table, int row, int column, XRectangle *rect);
+
+/* Behaviour of the table, besides the resources above:
+ * - A cell value set for a cell past the table grows the table to hold it
+ *   (xrtTblNumRows and xrtTblNumColumns follow); no other context resource
+ *   grows it: its settings for rows or columns not there yet are kept and
+ *   apply once they exist. XRTTBL_ALL covers rows and columns added later;
+ *   of the settings that cover a cell the one made last holds. A cell
+ *   value is a cell's own: set for XRTTBL_ALL it fills the cells there are.
+ * - The context stays as last set, across XtSetValues calls, until set
+ *   again.
+ * - A table with xrtTblVisibleRows or xrtTblVisibleColumns set asks its
+ *   parent for its preferred size (those rows and columns at their current
+ *   heights and widths, the label row, the scroll bars shown) whenever it
+ *   changes; otherwise it takes the size it is given.
+ * - xrtTblRepaint reads back the value last set. While it is
+ *   XRTTBL_REPAINT_OFF the calls and settings change the contents and
+ *   move the scroll bars but draw nothing; setting any other value from
+ *   XRTTBL_REPAINT_OFF repaints once.
+ * - Button 1 released over a cell calls xrtTblSelectCallback (row -1 for
+ *   the label row); with a selection policy other than XRTTBL_SELECT_NONE
+ *   the row is highlighted (the cell, in XRTTBL_MODE_TABLE).
+ * - Stored and read back only: xrtTblAllowCellResize, xrtTblAllowResize,
+ *   xrtTblTrackCursor, xrtTblEditableContext, xrtTblTraversableContext
+ *   (the table has no cell editing, keyboard traversal, resizing by the
+ *   user or cursor tracking).
+ */
 
 #ifdef __cplusplus
 }
