@@ -1,9 +1,25 @@
-// load.h: trace loading and the timeline data model.
-// The entry points below are those the windows call; their bodies are
-// empty until the viewer logic they belong to is written.
+// load.h: loading a trace onto the timeline, and the timeline's model of
+// it (the axes, the pane, one graph data set per probe, the maps between
+// points and events, the panner rectangle, the styles).
 #ifndef XYLVIEW_LOAD_H
 #define XYLVIEW_LOAD_H
 
+#include <X11/Intrinsic.h>
+
+struct yv_interval;
+
+// Loads the merged trace at path (with the function names of executable
+// and linkmap when given) and rebuilds the viewer around it. A file the
+// library refuses is reported in the load-error dialog and changes
+// nothing. A load that starts while another runs (from a callback run
+// inside the status popup's loop) is ignored.
 void load_tracefile(char *path, const char *executable, const char *linkmap);
+// Drops the model of the loaded trace (the trace itself stays).
+void load_unload_tracefile();
+// Releases a list of interval definitions.
+void load_free_interval_list(yv_interval *head);
+// Releases the axes, the pane, the per-probe arrays and maps, the path and
+// the data-field union; every global goes to null.
+void load_free_event_data();
 
 #endif

@@ -178,6 +178,8 @@ TEST(Startup, ATraceOnTheCommandLineShowsTheStatusPopupWhileItLoads)
         EXPECT_EQ(order, (std::vector<std::string>{"map XYLView Timeline", "map Status", "unmap Status"}))
             << args.back();
         EXPECT_FALSE(saw(r.windows, "map Open File"));
-        EXPECT_EQ(drop_font_warnings(r.err), "");
+        // The trace does not exist: the library says so, and the load-error
+        // dialog shows.
+        EXPECT_EQ(drop_font_warnings(r.err), "Could not open tracefile t.xyl: No such file or directory\n");
     }
 }

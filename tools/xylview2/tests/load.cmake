@@ -1,0 +1,7 @@
+# X tests of loading a trace onto the timeline and of the viewport (clean
+# under the sanitizers: a load, a reload and navigation on the new trace).
+xyl_add_xtest(xylview_load_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/load_xtest.cpp
+  LIBS xylview_windows_fixture xylview_logic xylview_windows xylview_logic xylu_fixture
+       probepoint_ctl
+  NO_DEPTH8 SANITIZER_CLEAN)
