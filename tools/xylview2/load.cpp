@@ -18,14 +18,18 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <new>
 #include <string>
 
+#include "aspec.h"
 #include "axis.h"
 #include "cursor.h"
+#include "defs.h"
 #include "events.h"
+#include "ivedit.h"
 #include "load_calls.h"
 #include "pathutil.h"
 #include "probepoint.h"
@@ -235,10 +239,19 @@ void load_unload_tracefile()
                       NULL);
 }
 
-void load_free_interval_list(yv_interval *)
+// The records and what they own (name, keys, activity array) go; their
+// datasets stay in the dataset library's list.
+void load_free_interval_list(yv_interval *head)
 {
-    // The interval definitions are made by the interval editor's unit,
-    // which releases its records; none exist before it is written.
+    while (head) {
+        yv_interval *next = head->next;
+        free(head->name);
+        free(head->keys1);
+        free(head->keys2);
+        free(head->activities);
+        free(head);
+        head = next;
+    }
 }
 
 void load_free_event_data()

@@ -14,5 +14,3 @@ void plot_init_plotgraph() {}
 void table_init_default() {}
 void xtable_reset_textTable() {}
 void clear_plot_menu() {}
-void defs_scan_config_files() {}
-void ivedit_init() {}

@@ -24,8 +24,6 @@ void table_init_default();
 void xtable_reset_textTable();
 void clear_plot_menu();
 // Interval definitions from the configuration files or the begin/end
-// pairs (defs), and the interval editor (ivedit).
-void defs_scan_config_files();
-void ivedit_init();
+// pairs, and the interval editor: defs.h and ivedit.h.
 
 #endif
