@@ -285,6 +285,10 @@ TEST(Load, ProbePointsFireInTheLoadsOrder)
     char buf[64];
     for (int i = 0; i < xyl_ppctl_count(); i++) {
         std::string n = xyl_ppctl_name(i, buf, sizeof buf);
+        // The selection's and the event table's own points are theirs to test.
+        const char *attrs = xyl_ppctl_firing(i)->pp->attrs;
+        if (std::strstr(attrs, ";file select.cpp;") || std::strstr(attrs, ";file etable.cpp;"))
+            continue;
         if (n.rfind("status_", 0) != 0 && n.rfind("xmisc_", 0) != 0)
             fired.push_back(n);
     }
