@@ -42,37 +42,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-std::string hostname()
-{
-    char h[256] = {};
-    gethostname(h, sizeof h - 1);
-    return h;
-}
-
-std::string merged_file(const std::string &cache, int64_t n, int ranks)
-{
-    std::string name = cache + "/merged_" + std::to_string(n) + "_" + std::to_string(ranks) + ".xyl";
-    if (bench::exists(name))
-        return name;
-    std::string job = cache + "/job_" + std::to_string(n);
-    std::string per_rank = std::to_string(std::max<int64_t>(1, n / ranks));
-    if (bench::run({XYLGEN_BIN, "-q", "-o", job, "--ranks", std::to_string(ranks), "--hosts", "1",
-                    "--host-names", hostname(), "--events", per_rank, "--seed", "1"}) != 0) {
-        fprintf(stderr, "bench_select: xylgen failed\n");
-        return "";
-    }
-    std::string tmp = name + ".tmp";
-    int devnull = open("/dev/null", O_WRONLY);
-    int rc = bench::run({XYLMERGE_BIN, "-o", tmp, "-f", job + "/trace.list"}, devnull);
-    close(devnull);
-    bench::run({"/bin/rm", "-rf", "--", job});
-    if (rc != 0 || rename(tmp.c_str(), name.c_str()) != 0) {
-        fprintf(stderr, "bench_select: xylmerge failed\n");
-        return "";
-    }
-    return name;
-}
-
 double ms_since(clock_type::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
@@ -200,7 +169,7 @@ int main(int argc, char **argv)
         }
     }
     bench::run({"/bin/mkdir", "-p", "--", cache});
-    std::string path = merged_file(cache, events, ranks);
+    std::string path = bench::merged_job(XYLGEN_BIN, XYLMERGE_BIN, cache, events, ranks, "bench_select");
     if (path.empty() || !sel_load(path)) {
         fprintf(stderr, "bench_select: cannot load %s\n", path.c_str());
         return 1;

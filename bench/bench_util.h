@@ -6,6 +6,7 @@
 #ifndef XYL_BENCH_UTIL_H
 #define XYL_BENCH_UTIL_H
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -121,6 +122,45 @@ inline bool exists(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+// The merged file of an xylgen job of about n events over ranks ranks, all
+// on this machine (seed 1, xylgen_extra appended to its options), made with
+// the built xylgen and xylmerge into the folder cache unless it holds it
+// already; "" when either program failed, with a line naming who on
+// standard error. The job itself is removed once merged.
+inline std::string merged_job(const char *xylgen, const char *xylmerge, const std::string &cache,
+                              int64_t n, int ranks, const char *who,
+                              const std::vector<std::string> &xylgen_extra = {})
+{
+    std::string name = cache + "/merged_" + std::to_string(n) + "_" + std::to_string(ranks);
+    for (const std::string &e : xylgen_extra)
+        name += "_" + e;
+    name += ".xyl";
+    if (exists(name))
+        return name;
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    std::string job = cache + "/job_" + std::to_string(n);
+    std::vector<std::string> gen = {xylgen, "-q", "-o", job, "--ranks", std::to_string(ranks),
+                                    "--hosts", "1", "--host-names", host, "--events",
+                                    std::to_string(std::max<int64_t>(1, n / ranks)), "--seed", "1"};
+    gen.insert(gen.end(), xylgen_extra.begin(), xylgen_extra.end());
+    if (run(gen) != 0) {
+        fprintf(stderr, "%s: xylgen failed\n", who);
+        return "";
+    }
+    std::string tmp = name + ".tmp";
+    int devnull = open("/dev/null", O_WRONLY);
+    int rc = run({xylmerge, "-o", tmp, "-f", job + "/trace.list"}, devnull);
+    if (devnull >= 0)
+        close(devnull);
+    run({"/bin/rm", "-rf", "--", job});
+    if (rc != 0 || rename(tmp.c_str(), name.c_str()) != 0) {
+        fprintf(stderr, "%s: xylmerge failed\n", who);
+        return "";
+    }
+    return name;
 }
 
 // Peak resident memory of this process in bytes (VmHWM).

@@ -62,38 +62,6 @@ std::vector<int64_t> parse_list(const char *s)
     return v;
 }
 
-std::string hostname()
-{
-    char h[256] = {};
-    gethostname(h, sizeof h - 1);
-    return h;
-}
-
-// The merged file of a job of n events over ranks ranks, made once.
-std::string merged_file(const std::string &cache, int64_t n, int ranks)
-{
-    std::string name = cache + "/merged_" + std::to_string(n) + "_" + std::to_string(ranks) + ".xyl";
-    if (bench::exists(name))
-        return name;
-    std::string job = cache + "/job_" + std::to_string(n);
-    std::string per_rank = std::to_string(std::max<int64_t>(1, n / ranks));
-    if (bench::run({XYLGEN_BIN, "-q", "-o", job, "--ranks", std::to_string(ranks), "--hosts", "1",
-                    "--host-names", hostname(), "--events", per_rank, "--seed", "1"}) != 0) {
-        fprintf(stderr, "bench_xylu_load: xylgen failed\n");
-        return "";
-    }
-    std::string tmp = name + ".tmp";
-    int devnull = open("/dev/null", O_WRONLY);
-    int rc = bench::run({XYLMERGE_BIN, "-o", tmp, "-f", job + "/trace.list"}, devnull);
-    close(devnull);
-    bench::run({"/bin/rm", "-rf", "--", job});
-    if (rc != 0 || rename(tmp.c_str(), name.c_str()) != 0) {
-        fprintf(stderr, "bench_xylu_load: xylmerge failed\n");
-        return "";
-    }
-    return name;
-}
-
 // Records per second of the reader's own walk over the file.
 double reader_rate(const std::string &path, int repeat)
 {
@@ -185,7 +153,7 @@ int main(int argc, char **argv)
     }
     bench::run({"/bin/mkdir", "-p", "--", cache});
     for (int64_t n : sizes) {
-        std::string path = merged_file(cache, n, ranks);
+        std::string path = bench::merged_job(XYLGEN_BIN, XYLMERGE_BIN, cache, n, ranks, "bench_xylu_load");
         if (path.empty())
             return 1;
         std::string tag = "xylu_" + std::to_string(n);

@@ -74,38 +74,6 @@ long status_kb(const char *key)
     return -1;
 }
 
-std::string hostname()
-{
-    char h[256] = {0};
-    gethostname(h, sizeof h - 1);
-    return h;
-}
-
-std::string merged_file(const std::string &cache, long n, int ranks)
-{
-    std::string name = cache + "/merged_" + std::to_string(n) + "_" + std::to_string(ranks) + ".xyl";
-    if (bench::exists(name))
-        return name;
-    std::string job = cache + "/job_" + std::to_string(n);
-    std::string per_rank = std::to_string(std::max<long>(1, n / ranks));
-    if (bench::run({XYLGEN_BIN, "-q", "-o", job, "--ranks", std::to_string(ranks), "--hosts", "1",
-                    "--host-names", hostname(), "--events", per_rank, "--seed", "1", "--idle-ns",
-                    "0"}) != 0) {
-        fprintf(stderr, "bench_xylview_load: xylgen failed\n");
-        return "";
-    }
-    std::string tmp = name + ".tmp";
-    int devnull = open("/dev/null", O_WRONLY);
-    int rc = bench::run({XYLMERGE_BIN, "-o", tmp, "-f", job + "/trace.list"}, devnull);
-    close(devnull);
-    bench::run({"/bin/rm", "-rf", "--", job});
-    if (rc != 0 || rename(tmp.c_str(), name.c_str()) != 0) {
-        fprintf(stderr, "bench_xylview_load: xylmerge failed\n");
-        return "";
-    }
-    return name;
-}
-
 // Processes events until none is pending after an XSync.
 void to_idle()
 {
@@ -187,7 +155,7 @@ int main(int argc, char **argv)
     bench::run({"/bin/mkdir", "-p", "--", cache});
     std::vector<std::string> files;
     for (long n : sizes) {
-        files.push_back(merged_file(cache, n, ranks));
+        files.push_back(bench::merged_job(XYLGEN_BIN, XYLMERGE_BIN, cache, n, ranks, "bench_xylview_load", {"--idle-ns", "0"}));
         if (files.back().empty())
             return 1;
     }

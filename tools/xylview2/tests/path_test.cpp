@@ -195,6 +195,10 @@ TEST(Canonicalize, Cases)
     EXPECT_EQ(canon("a/b/.."), "a");
     EXPECT_EQ(canon("a/l/../q"), T + "/p/q");
     EXPECT_EQ(canon("a/r/.."), "p");
+    // A missing folder above: looked up from a folder of the test's own, so
+    // that nothing outside it decides.
+    ASSERT_EQ(mkdir((T + "/w").c_str(), 0700), 0);
+    ASSERT_EQ(chdir((T + "/w").c_str()), 0);
     EXPECT_EQ(canon("../x/.."), "../x/..");
 }
 
