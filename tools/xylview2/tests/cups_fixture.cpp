@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -175,6 +176,10 @@ void cups_stop(CupsScheduler &s)
         int status;
         waitpid(s.pid, &status, 0);
         s.pid = -1;
+    }
+    if (!s.dir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(s.dir, ec);
     }
 }
 

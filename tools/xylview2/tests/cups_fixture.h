@@ -21,7 +21,7 @@ struct CupsScheduler {
 // Starts the scheduler and adds the printer; skip_reason says why not.
 CupsScheduler cups_start();
 
-// Ends the scheduler by its pid and waits for it.
+// Ends the scheduler by its pid, waits for it and removes its folder.
 void cups_stop(CupsScheduler &s);
 
 // The contents of job N once its file is there (polled up to timeout_ms);

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 #include <sstream>
 
 namespace {
@@ -28,8 +30,17 @@ void paths_fixture_set(const std::string &help, const std::string &manpage,
 
 std::string paths_fixture_tmpdir()
 {
+    static std::vector<std::string> made;
+    if (made.empty())
+        std::atexit([] {
+            std::error_code ec;
+            for (const std::string &d : made)
+                std::filesystem::remove_all(d, ec);
+        });
     char templ[] = "/tmp/xylvpXXXXXX";
     const char *d = mkdtemp(templ);
+    if (d)
+        made.push_back(d);
     return d ? d : "";
 }
 

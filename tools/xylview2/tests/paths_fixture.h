@@ -9,8 +9,8 @@
 void paths_fixture_set(const std::string &help, const std::string &manpage,
                        const std::string &print_command);
 
-// A new private folder under /tmp for the test's files (removed by the
-// caller when it likes; tests leave it for inspection only on failure).
+// A new private folder under /tmp for the test's files, removed with its
+// content when the test process ends.
 std::string paths_fixture_tmpdir();
 
 void paths_fixture_write(const std::string &path, const std::string &text);

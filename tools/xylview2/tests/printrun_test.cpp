@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,10 +31,20 @@ std::string read_all(const std::string &path)
     return s.str();
 }
 
+// A private folder, removed when the test process ends.
 std::string tmpdir()
 {
+    static std::string made;
     char t[] = "/tmp/xylprXXXXXX";
-    return mkdtemp(t) ? t : "";
+    if (!mkdtemp(t))
+        return "";
+    if (made.empty())
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
+    made = t;
+    return made;
 }
 
 } // namespace
