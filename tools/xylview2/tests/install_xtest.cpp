@@ -39,13 +39,13 @@ struct Installed {
 
 const Installed &installed()
 {
-    static Installed *i = [] {
-        auto *r = new Installed;
-        r->root = r->dest.path + prefix;
-        r->install = run({XYL_CMAKE_COMMAND, "--install", XYL_BUILD_DIR}, with_env({"DESTDIR=" + r->dest.path}));
-        return r;
-    }();
-    return *i;
+    // Removed with its folder when the test process ends.
+    static Installed i;
+    if (i.root.empty()) {
+        i.root = i.dest.path + prefix;
+        i.install = run({XYL_CMAKE_COMMAND, "--install", XYL_BUILD_DIR}, with_env({"DESTDIR=" + i.dest.path}));
+    }
+    return i;
 }
 
 bool is_file(const std::string &p, mode_t type = S_IFREG)
