@@ -10,6 +10,7 @@
 #include <Xm/Text.h>
 #include <Xrt/Gear.h>
 #include <Xrt/Graph.h>
+#include <Xrt/Table.h>
 #include <Xrt/Xrt.h>
 
 #include "aspec.h"
@@ -220,8 +221,29 @@ TEST_F(Plot, HistogramBarsAndTheirStatistics)
     EXPECT_EQ(xt_get_int(plotShell->plotGraph, XmNxrtType), XRT_TYPE_BAR);
     const yv_histogram_t &h = plot_last_histogram();
     EXPECT_EQ(h.data_count, count(iv));
-    plot_hstat_show(0);
+    // An XTest click inside the fullest bar fills the statistics table.
+    int bar = 0;
+    for (int j = 1; j < 30; j++)
+        if (h.buckets[(size_t)j] > h.buckets[(size_t)bar])
+            bar = j;
+    xt_pump();
+    XrtMapResult m{};
+    ASSERT_TRUE(XrtUnmap(plotShell->plotGraph, XRT_DATASET1, h.min + h.bucket_size * bar,
+                         h.buckets[(size_t)bar] / 2.0, &m));
+    ASSERT_TRUE(xt_click(plotShell->plotGraph, m.pix_x, m.pix_y));
+    xt_pump();
     EXPECT_TRUE(XtIsManaged(hstatShell->hstatMB));
+    auto cell = [](int row, int col) {
+        XrtTblContext c = {row, col};
+        XtVaSetValues(hstatShell->hstatTable, XmNxrtTblContext, &c, NULL);
+        String v = nullptr;
+        XtVaGetValues(hstatShell->hstatTable, XmNxrtTblCellValueContext, &v, NULL);
+        return std::string(v ? v : "");
+    };
+    EXPECT_EQ(cell(0, 1), std::to_string(bar));
+    EXPECT_EQ(cell(4, 1), std::to_string(h.buckets[(size_t)bar]));
+    EXPECT_EQ(cell(5, 1), std::to_string(h.data_count));
+    EXPECT_EQ(cell(0, 0), "Statistics for bar:");
     xt_pump();
     xt_screenshot(plotShell->plotShell, "plot-histogram");
     plot_hstat_hide();
