@@ -8,6 +8,7 @@
 #include <string>
 
 #include <Xm/Text.h>
+#include <Xm/ToggleB.h>
 #include <Xrt/Gear.h>
 #include <Xrt/Graph.h>
 #include <Xrt/Table.h>
@@ -19,6 +20,7 @@
 #include "defs.h"
 #include "dsu_api.h"
 #include "histogram.h"
+#include "ivedit.h"
 #include "intervals_fixture.h"
 #include "plot.h"
 #include "select.h"
@@ -380,6 +382,44 @@ TEST_F(Plot, AReloadLeavesNoEntryRefreshOrReport)
     char *t = XmTextGetString(plotShell->textTable);
     EXPECT_NE(std::string(t).find("1:thread-id = "), std::string::npos);
     XtFree(t);
+    plotMenu.plot_type = XYL_PLOT_SCATTER;
+}
+
+TEST_F(Plot, AToggleChangeRemovesTheEntryDrawsTheNeighbourAndRebuildsTheGroupByMenu)
+{
+    // Two entries, the second current; the table built for it.
+    yv_interval *a = aspec_nth_interval(2), *b = aspec_nth_interval(1);
+    ASSERT_TRUE(a && b && a->probe2 && b->probe2);
+    collect_activity(a);
+    collect_activity(b);
+    ASSERT_EQ(plotMenu.count, 2);
+    plotMenu.plot_type = XYL_PLOT_TABLE;
+    plot_update_selected_tab_form();
+    char *t = XmTextGetString(plotShell->textTable);
+    std::string before = t;
+    XtFree(t);
+    plotMenu.plot_type = XYL_PLOT_SCATTER;
+    // The editor on b: any thread, Apply.
+    list_select(plotShell->plotCollectList, 1);
+    ivedit_show();
+    XmToggleButtonSetState(iveditShell->tmatchtoggle, False, True);
+    ivedit_apply();
+    ivedit_cancel();
+    EXPECT_EQ(b->dataset, nullptr);
+    EXPECT_EQ(b->activities, nullptr);
+    EXPECT_EQ(plotMenu.count, 1);
+    EXPECT_EQ(plotMenu.get_current_dataset(), a);
+    EXPECT_EQ(graph_data(), a->plot_data);
+    EXPECT_EQ(plot_refresh_item(), plotMenu.get_current_plot_menuitem());
+    // Built again, b's table comes from its new dataset and menu.
+    collect_activity(b);
+    ASSERT_TRUE(b->dataset);
+    plotMenu.plot_type = XYL_PLOT_TABLE;
+    plot_update_selected_tab_form();
+    t = XmTextGetString(plotShell->textTable);
+    EXPECT_NE(std::string(t).find("1:thread-id = "), std::string::npos);
+    XtFree(t);
+    EXPECT_EQ(xtable_get_current_groupby_probe(), -1);
     plotMenu.plot_type = XYL_PLOT_SCATTER;
 }
 
