@@ -214,15 +214,19 @@ TEST_F(Plot, HistogramBarsAndTheirStatistics)
     ASSERT_EQ(ivs.size(), 1u);
     yv_interval *iv = ivs[0];
     collect_activity(iv);
-    plotMenu.plot_type = XYL_PLOT_HISTOGRAM;
-    plot_show_tab_form();
-    plot_update_selected_tab_form();
+    XtVaSetValues(plotShell->plotTabManager, XmNxrtGearActiveTabWidget, plotShell->plotHistoTab, NULL);
+    xt_pump();
+    ASSERT_EQ(plotMenu.plot_type, XYL_PLOT_HISTOGRAM);
+    EXPECT_EQ(label_text(plotShell->yControlMajorOptionMenu_label), "Metric");
+    EXPECT_FALSE(XtIsSensitive(plotShell->xControlMajorOptionMenu_button));
     XrtData *d = graph_data();
     ASSERT_TRUE(d);
     EXPECT_EQ(XrtDataNPoints(d, 0), 30);
     EXPECT_EQ(xt_get_int(plotShell->plotGraph, XmNxrtType), XRT_TYPE_BAR);
     const yv_histogram_t &h = plot_last_histogram();
     EXPECT_EQ(h.data_count, count(iv));
+    xt_pump();
+    xt_screenshot(plotShell->plotShell, "plot-histogram");
     // An XTest click inside the fullest bar fills the statistics table.
     int bar = 0;
     for (int j = 1; j < 30; j++)
@@ -246,12 +250,13 @@ TEST_F(Plot, HistogramBarsAndTheirStatistics)
     EXPECT_EQ(cell(4, 1), std::to_string(h.buckets[(size_t)bar]));
     EXPECT_EQ(cell(5, 1), std::to_string(h.data_count));
     EXPECT_EQ(cell(0, 0), "Statistics for bar:");
-    xt_pump();
-    xt_screenshot(plotShell->plotShell, "plot-histogram");
     plot_hstat_hide();
     EXPECT_FALSE(XtIsManaged(hstatShell->hstatMB));
-    plotMenu.plot_type = XYL_PLOT_SCATTER;
-    plot_show_tab_form();
+    XtVaSetValues(plotShell->plotTabManager, XmNxrtGearActiveTabWidget, plotShell->plotScatterTab, NULL);
+    xt_pump();
+    EXPECT_EQ(plotMenu.plot_type, XYL_PLOT_SCATTER);
+    EXPECT_EQ(label_text(plotShell->yControlMajorOptionMenu_label), "Y axis");
+    EXPECT_TRUE(XtIsSensitive(plotShell->xControlMajorOptionMenu_button));
 }
 
 TEST_F(Plot, LatencyTableByThread)
@@ -259,8 +264,10 @@ TEST_F(Plot, LatencyTableByThread)
     auto ivs = two_probe(1);
     ASSERT_EQ(ivs.size(), 1u);
     collect_activity(ivs[0]);
-    plotMenu.plot_type = XYL_PLOT_TABLE;
-    plot_update_selected_tab_form();
+    // The Table tab, through the tab manager's page callback.
+    XtVaSetValues(plotShell->plotTabManager, XmNxrtGearActiveTabWidget, plotShell->plotTableTab, NULL);
+    xt_pump();
+    EXPECT_EQ(plotMenu.plot_type, XYL_PLOT_TABLE);
     char *t = XmTextGetString(plotShell->textTable);
     std::string text = t;
     XtFree(t);
@@ -268,7 +275,9 @@ TEST_F(Plot, LatencyTableByThread)
     EXPECT_NE(text.find("1:thread-id = "), std::string::npos) << text;
     xt_pump();
     xt_screenshot(plotShell->plotShell, "plot-latency-table");
-    plotMenu.plot_type = XYL_PLOT_SCATTER;
+    XtVaSetValues(plotShell->plotTabManager, XmNxrtGearActiveTabWidget, plotShell->plotScatterTab, NULL);
+    xt_pump();
+    EXPECT_EQ(plotMenu.plot_type, XYL_PLOT_SCATTER);
 }
 
 yv_interval *named(const char *name)
