@@ -234,6 +234,34 @@ int compare_activities_by_dataval(const void *a, const void *b)
     return s_key_cmp(s_value_key(ea, slotindex_to_compare), s_value_key(eb, slotindex_to_compare));
 }
 
+namespace {
+
+// Sorts the activities by keys of one type: key(i) for activity i, stable.
+template <typename T, typename K> void s_sort_by(dsu_activity_s **acts, int n, K key)
+{
+    std::vector<std::pair<T, int>> keyed((size_t)n);
+    for (int i = 0; i < n; i++)
+        keyed[(size_t)i] = {key(acts[i]), i};
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const std::pair<T, int> &x, const std::pair<T, int> &y) { return x.first < y.first; });
+    std::vector<dsu_activity_s *> sorted((size_t)n);
+    for (int i = 0; i < n; i++)
+        sorted[(size_t)i] = acts[keyed[(size_t)i].second];
+    std::copy(sorted.begin(), sorted.end(), acts);
+}
+
+// The form of the keys of an event-value sort: that of the first activity
+// that has the event (activities without it take 0 of that form).
+int s_sort_form(dsu_activity_s **acts, int n, int pos, int slot)
+{
+    for (int i = 0; i < n; i++)
+        if (xylu_event *e = s_event_at(acts[i], pos))
+            return s_value_key(e, slot).form;
+    return s_key::INT;
+}
+
+}  // namespace
+
 void dataset_sort(yv_interval *iv, xylview_plot_coord_t *coord)
 {
     if (!iv || !iv->activities || !iv->dataset)
@@ -241,30 +269,32 @@ void dataset_sort(yv_interval *iv, xylview_plot_coord_t *coord)
     int n = dsu_ds_act_get_count(iv->dataset);
     if (n <= 1)
         return;
-    if (coord->metric == 2)
-        s_setup_comparefunc(coord);
-    std::vector<std::pair<s_key, int>> keyed((size_t)n);
-    for (int i = 0; i < n; i++) {
-        dsu_activity_s *act = iv->activities[i];
-        s_key &k = keyed[(size_t)i].first;
-        keyed[(size_t)i].second = i;
-        if (coord->metric == 0) {
-            k.form = s_key::DBL;
-            k.d = s_latency(act);
-        } else if (coord->metric == 2) {
-            k = s_value_key(s_event_at(act, coord->event_pos), coord->slot);
-        } else {
-            k.form = s_key::DBL;
-            k.d = s_start_time(act);
-        }
+    dsu_activity_s **acts = iv->activities;
+    if (coord->metric == 0) {
+        s_sort_by<double>(acts, n, s_latency);
+        return;
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) {
-        return s_key_cmp(x.first, y.first) < 0;
-    });
-    std::vector<dsu_activity_s *> sorted((size_t)n);
-    for (int i = 0; i < n; i++)
-        sorted[(size_t)i] = iv->activities[keyed[(size_t)i].second];
-    std::copy(sorted.begin(), sorted.end(), iv->activities);
+    if (coord->metric != 2) {
+        s_sort_by<double>(acts, n, s_start_time);
+        return;
+    }
+    s_setup_comparefunc(coord);
+    const int pos = coord->event_pos, slot = coord->slot;
+    auto key = [pos, slot](dsu_activity_s *a) { return s_value_key(s_event_at(a, pos), slot); };
+    switch (s_sort_form(acts, n, pos, slot)) {
+    case s_key::UINT:
+        s_sort_by<uint64_t>(acts, n, [&](dsu_activity_s *a) { s_key k = key(a); return k.form == s_key::UINT ? k.u : 0; });
+        break;
+    case s_key::DBL:
+        s_sort_by<double>(acts, n, [&](dsu_activity_s *a) { s_key k = key(a); return k.form == s_key::DBL ? k.d : 0.0; });
+        break;
+    case s_key::STR:
+        s_sort_by<std::string>(acts, n, [&](dsu_activity_s *a) { s_key k = key(a); return std::move(k.s); });
+        break;
+    default:
+        s_sort_by<int64_t>(acts, n, [&](dsu_activity_s *a) { s_key k = key(a); return k.form == s_key::INT ? k.i : 0; });
+        break;
+    }
 }
 
 void dump_dataset(yv_interval *iv, xylview_plot_coord_t *coord)

@@ -161,11 +161,15 @@ MenuItem *s_setup_plot_axis_menus(MenuItem *item)
         s_cb_setup_axis_slot_menu(0, s_probe_name(p1));
     else if (xchoice == s->xEvent2MenuItem)
         s_cb_setup_axis_slot_menu(0, s_probe_name(p2));
+    else
+        s_cb_blank_xaxis_slot_menu(nullptr, nullptr, nullptr);
     int yaxis = type == XYL_PLOT_HISTOGRAM ? 2 : 1;
     if (ychoice == s->yEvent1MenuItem)
         s_cb_setup_axis_slot_menu(yaxis, s_probe_name(p1));
     else if (ychoice == s->yEvent2MenuItem)
         s_cb_setup_axis_slot_menu(yaxis, s_probe_name(p2));
+    else // a latency or time-order axis shows the placeholder, as when chosen
+        s_cb_blank_yaxis_slot_menu(nullptr, nullptr, nullptr);
     return item;
 }
 

@@ -10,6 +10,9 @@
 #include "dataset.h"
 #include "dsu_api.h"
 #include "fixture.h"
+#include "histogram.h"
+#include "plot.h"
+#include <Xrt/Xrt.h>
 #include "xylu_api.h"
 #include "xylview_globals.h"
 
@@ -186,6 +189,42 @@ TEST(DatasetCompare, BySignAndTheUnmappedSlot)
     testing::internal::CaptureStderr();
     EXPECT_EQ(compare_activities_by_dataval(&a[0], &a[1]), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error, didn't map slot -1\n");
+}
+
+TEST(PlotData, ScatterAndHistogramOverNonFiniteValues)
+{
+    trace t({row(1, 1, 1.5, "a", 'a'), row(2, 2, NAN, "b", 'b'), row(3, 3, INFINITY, "c", 'c'),
+             row(4, 4, 3.5, "d", 'd')});
+    ASSERT_EQ(t.n(), 4);
+    xylview_plot_coord_t x{0, 1, 0, nullptr, 0, 0}, y = value_of(0, 9);
+    y.axis = 1;
+    // Time order on x: point i is activity i of the array.
+    XrtData *d = s_make_scatter_data(&t.iv, &x, &y);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(XrtDataNPoints(d, 0), 4);
+    int nan = 0;
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(XrtDataGetX(d, 0, i), (float)i);
+        float want = (float)dataset_iv_getval(&t.iv, i, &y);
+        if (std::isnan(want)) {
+            nan++;
+            EXPECT_TRUE(std::isnan(XrtDataGetY(d, 0, i)));
+        } else {
+            EXPECT_EQ(XrtDataGetY(d, 0, i), want);
+        }
+    }
+    EXPECT_EQ(nan, 1);
+    XrtDataDestroy(d);
+    XrtData *h = s_make_histogram_data(&t.iv, &x, &y);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(XrtDataNPoints(h, 0), 30);
+    EXPECT_EQ(plot_last_histogram().data_count, 2);
+    EXPECT_FLOAT_EQ(XrtDataGetX(h, 0, 0), 1.5f);
+    EXPECT_EQ(XrtDataGetY(h, 0, 0) + XrtDataGetY(h, 0, 29), 2.0f);
+    XrtDataDestroy(h);
+    yv_interval empty{};
+    EXPECT_EQ(s_make_scatter_data(&empty, &x, &y), nullptr);
+    EXPECT_EQ(s_make_histogram_data(&empty, &x, &y), nullptr);
 }
 
 }  // namespace

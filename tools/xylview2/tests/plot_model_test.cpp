@@ -10,6 +10,7 @@
 #include "dsu_api.h"
 #include "histogram.h"
 #include "table.h"
+#include "xylu_symtab.h"
 
 namespace {
 
@@ -107,6 +108,15 @@ TEST(LatencyReport, ByThreadByFieldAndTiesInOrder)
     EXPECT_NE(f.find("       4      12.5000       3.1250   00000007\n"), std::string::npos) << f;
     EXPECT_NE(f.find("1:fd =                 \n"), std::string::npos) << f;
     EXPECT_EQ(table_report_text("thread", nullptr, 0, -1, nullptr).find("   "), 0u);
+}
+
+TEST(LatencyReport, ValueNameLine)
+{
+    // A table without a name for the key: its "N/A" and the key in hex.
+    xylu_symtab tab("plot_model_test_empty");
+    dsu_summary_entry rows[] = {{0x2a, 4, 10.0}};
+    std::string t = table_report_text("1:sysnum", rows, 1, 0, &tab);
+    EXPECT_NE(t.find("\n       4      10.0000       2.5000          N/A (0x0000002a)\n"), std::string::npos) << t;
 }
 
 TEST(LatencyReport, SingleEventText)

@@ -8,8 +8,10 @@
 #include <string>
 
 #include <Xm/Text.h>
+#include <Xm/ToggleB.h>
 #include <Xrt/Gear.h>
 #include <Xrt/Graph.h>
+#include <Xrt/Table.h>
 #include <Xrt/Xrt.h>
 
 #include "aspec.h"
@@ -18,6 +20,7 @@
 #include "defs.h"
 #include "dsu_api.h"
 #include "histogram.h"
+#include "ivedit.h"
 #include "intervals_fixture.h"
 #include "plot.h"
 #include "select.h"
@@ -211,23 +214,49 @@ TEST_F(Plot, HistogramBarsAndTheirStatistics)
     ASSERT_EQ(ivs.size(), 1u);
     yv_interval *iv = ivs[0];
     collect_activity(iv);
-    plotMenu.plot_type = XYL_PLOT_HISTOGRAM;
-    plot_show_tab_form();
-    plot_update_selected_tab_form();
+    XtVaSetValues(plotShell->plotTabManager, XmNxrtGearActiveTabWidget, plotShell->plotHistoTab, NULL);
+    xt_pump();
+    ASSERT_EQ(plotMenu.plot_type, XYL_PLOT_HISTOGRAM);
+    EXPECT_EQ(label_text(plotShell->yControlMajorOptionMenu_label), "Metric");
+    EXPECT_FALSE(XtIsSensitive(plotShell->xControlMajorOptionMenu_button));
     XrtData *d = graph_data();
     ASSERT_TRUE(d);
     EXPECT_EQ(XrtDataNPoints(d, 0), 30);
     EXPECT_EQ(xt_get_int(plotShell->plotGraph, XmNxrtType), XRT_TYPE_BAR);
     const yv_histogram_t &h = plot_last_histogram();
     EXPECT_EQ(h.data_count, count(iv));
-    plot_hstat_show(0);
-    EXPECT_TRUE(XtIsManaged(hstatShell->hstatMB));
     xt_pump();
     xt_screenshot(plotShell->plotShell, "plot-histogram");
+    // An XTest click inside the fullest bar fills the statistics table.
+    int bar = 0;
+    for (int j = 1; j < 30; j++)
+        if (h.buckets[(size_t)j] > h.buckets[(size_t)bar])
+            bar = j;
+    xt_pump();
+    XrtMapResult m{};
+    ASSERT_TRUE(XrtUnmap(plotShell->plotGraph, XRT_DATASET1, h.min + h.bucket_size * bar,
+                         h.buckets[(size_t)bar] / 2.0, &m));
+    ASSERT_TRUE(xt_click(plotShell->plotGraph, m.pix_x, m.pix_y));
+    xt_pump();
+    EXPECT_TRUE(XtIsManaged(hstatShell->hstatMB));
+    auto cell = [](int row, int col) {
+        XrtTblContext c = {row, col};
+        XtVaSetValues(hstatShell->hstatTable, XmNxrtTblContext, &c, NULL);
+        String v = nullptr;
+        XtVaGetValues(hstatShell->hstatTable, XmNxrtTblCellValueContext, &v, NULL);
+        return std::string(v ? v : "");
+    };
+    EXPECT_EQ(cell(0, 1), std::to_string(bar));
+    EXPECT_EQ(cell(4, 1), std::to_string(h.buckets[(size_t)bar]));
+    EXPECT_EQ(cell(5, 1), std::to_string(h.data_count));
+    EXPECT_EQ(cell(0, 0), "Statistics for bar:");
     plot_hstat_hide();
     EXPECT_FALSE(XtIsManaged(hstatShell->hstatMB));
-    plotMenu.plot_type = XYL_PLOT_SCATTER;
-    plot_show_tab_form();
+    XtVaSetValues(plotShell->plotTabManager, XmNxrtGearActiveTabWidget, plotShell->plotScatterTab, NULL);
+    xt_pump();
+    EXPECT_EQ(plotMenu.plot_type, XYL_PLOT_SCATTER);
+    EXPECT_EQ(label_text(plotShell->yControlMajorOptionMenu_label), "Y axis");
+    EXPECT_TRUE(XtIsSensitive(plotShell->xControlMajorOptionMenu_button));
 }
 
 TEST_F(Plot, LatencyTableByThread)
@@ -235,8 +264,10 @@ TEST_F(Plot, LatencyTableByThread)
     auto ivs = two_probe(1);
     ASSERT_EQ(ivs.size(), 1u);
     collect_activity(ivs[0]);
-    plotMenu.plot_type = XYL_PLOT_TABLE;
-    plot_update_selected_tab_form();
+    // The Table tab, through the tab manager's page callback.
+    XtVaSetValues(plotShell->plotTabManager, XmNxrtGearActiveTabWidget, plotShell->plotTableTab, NULL);
+    xt_pump();
+    EXPECT_EQ(plotMenu.plot_type, XYL_PLOT_TABLE);
     char *t = XmTextGetString(plotShell->textTable);
     std::string text = t;
     XtFree(t);
@@ -244,7 +275,9 @@ TEST_F(Plot, LatencyTableByThread)
     EXPECT_NE(text.find("1:thread-id = "), std::string::npos) << text;
     xt_pump();
     xt_screenshot(plotShell->plotShell, "plot-latency-table");
-    plotMenu.plot_type = XYL_PLOT_SCATTER;
+    XtVaSetValues(plotShell->plotTabManager, XmNxrtGearActiveTabWidget, plotShell->plotScatterTab, NULL);
+    xt_pump();
+    EXPECT_EQ(plotMenu.plot_type, XYL_PLOT_SCATTER);
 }
 
 yv_interval *named(const char *name)
@@ -358,6 +391,44 @@ TEST_F(Plot, AReloadLeavesNoEntryRefreshOrReport)
     char *t = XmTextGetString(plotShell->textTable);
     EXPECT_NE(std::string(t).find("1:thread-id = "), std::string::npos);
     XtFree(t);
+    plotMenu.plot_type = XYL_PLOT_SCATTER;
+}
+
+TEST_F(Plot, AToggleChangeRemovesTheEntryDrawsTheNeighbourAndRebuildsTheGroupByMenu)
+{
+    // Two entries, the second current; the table built for it.
+    yv_interval *a = aspec_nth_interval(2), *b = aspec_nth_interval(1);
+    ASSERT_TRUE(a && b && a->probe2 && b->probe2);
+    collect_activity(a);
+    collect_activity(b);
+    ASSERT_EQ(plotMenu.count, 2);
+    plotMenu.plot_type = XYL_PLOT_TABLE;
+    plot_update_selected_tab_form();
+    char *t = XmTextGetString(plotShell->textTable);
+    std::string before = t;
+    XtFree(t);
+    plotMenu.plot_type = XYL_PLOT_SCATTER;
+    // The editor on b: any thread, Apply.
+    list_select(plotShell->plotCollectList, 1);
+    ivedit_show();
+    XmToggleButtonSetState(iveditShell->tmatchtoggle, False, True);
+    ivedit_apply();
+    ivedit_cancel();
+    EXPECT_EQ(b->dataset, nullptr);
+    EXPECT_EQ(b->activities, nullptr);
+    EXPECT_EQ(plotMenu.count, 1);
+    EXPECT_EQ(plotMenu.get_current_dataset(), a);
+    EXPECT_EQ(graph_data(), a->plot_data);
+    EXPECT_EQ(plot_refresh_item(), plotMenu.get_current_plot_menuitem());
+    // Built again, b's table comes from its new dataset and menu.
+    collect_activity(b);
+    ASSERT_TRUE(b->dataset);
+    plotMenu.plot_type = XYL_PLOT_TABLE;
+    plot_update_selected_tab_form();
+    t = XmTextGetString(plotShell->textTable);
+    EXPECT_NE(std::string(t).find("1:thread-id = "), std::string::npos);
+    XtFree(t);
+    EXPECT_EQ(xtable_get_current_groupby_probe(), -1);
     plotMenu.plot_type = XYL_PLOT_SCATTER;
 }
 
