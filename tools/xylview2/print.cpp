@@ -6,6 +6,7 @@
 // in the dialog's message line.
 #include "print.h"
 
+#include "plot.h"
 #include "printrun.h"
 #include "table.h"
 #include "xmisc.h"
@@ -16,7 +17,6 @@
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xrt/Graph.h>
-#include <Xrt/TabManager.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,14 +30,11 @@ namespace {
 const char wait_text[] = "Printing... Please wait";
 const char no_file_text[] = "can't open output file";
 
-// The plot dialog prints the latency report while the Table page is on top.
+// The plot dialog prints the latency report while the Table page is the
+// plot type (the page on top).
 bool s_table_on_top()
 {
-    if (!plotShell || !plotShell->plotTabManager)
-        return false;
-    Widget active = nullptr;
-    XtVaGetValues(plotShell->plotTabManager, XmNxrtGearActiveTabWidget, &active, nullptr);
-    return active && active == plotShell->plotTableTab;
+    return plotMenu.plot_type == XYL_PLOT_TABLE;
 }
 
 std::string s_text_field(Widget w)
