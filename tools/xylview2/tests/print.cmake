@@ -21,3 +21,12 @@ xyl_add_xtest(xylview_print_xtest
 target_compile_definitions(xylview_print_xtest PRIVATE
   XYL_PRINT_STANDIN="$<TARGET_FILE:xylview_print_standin>")
 add_dependencies(xylview_print_xtest xylview_print_standin)
+
+# The table unit's own report printed, on the sample job's dataset.
+xyl_add_xtest(xylview_print_table_xtest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/print_table_xtest.cpp ${CMAKE_CURRENT_LIST_DIR}/paths_fixture.cpp
+  LIBS ${XYL_MOTIF_LIB} xylview_intervals_fixture
+  NO_DEPTH8)
+target_compile_definitions(xylview_print_table_xtest PRIVATE
+  XYL_PRINT_STANDIN="$<TARGET_FILE:xylview_print_standin>")
+add_dependencies(xylview_print_table_xtest xylview_print_standin xylgen xylmerge)

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "auto_code.h"
+#include "table.h"
 #include "cups_fixture.h"
 #include "fixture.h"
 #include "paths_fixture.h"
