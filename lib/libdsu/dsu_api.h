@@ -61,7 +61,7 @@ typedef struct dsu_summary_entry {
  * one-event activity of *ds2_out. Starts never ended are dropped. With a
  * null ds2_out only *ds_out is built and put on the list.
  *
- * Single form: every event of the first probe named start_name; *ds2_out
+ * Single form: every event of every probe named start_name; *ds2_out
  * (when ds2_out is not null) is set to null; keys, fields, split_nested and
  * per_thread are ignored.
  *

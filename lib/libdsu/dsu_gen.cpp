@@ -145,17 +145,31 @@ uint32_t s_match_value(xylu_event *e, const genprb &g, int per_thread, dsui_stri
     return dsui_field_key(e, g.field, strings);
 }
 
-// The single-event form: every event of the first probe of that name.
+// The single-event form: every event of every probe of that name (a job
+// may hold several probes of one name, as the interval form's sets do).
 int s_single(xylu_tracefile *tf, const char *name, dsu_dataset_s **ds_out)
 {
-    xylu_probe *p = name ? xylu_probe_by_name(tf, name) : nullptr;
-    if (!p)
+    if (!name)
+        return -1;
+    int nprobes = xylu_tracefile_probe_count(tf);
+    std::vector<char> wanted(nprobes > 0 ? nprobes : 0, 0);
+    bool any = false;
+    for (int i = 0; i < nprobes; i++) {
+        xylu_probe *p = xylu_probe_by_index(tf, i);
+        const char *pn = p ? xylu_probe_name(p) : nullptr;
+        if (pn && strcmp(pn, name) == 0) {
+            wanted[i] = 1;
+            any = true;
+        }
+    }
+    if (!any)
         return -1;
     dsu_dataset_s *ds = dsui_new_dataset(nullptr);
     int n = xylu_tracefile_event_count(tf);
     for (int i = 0; i < n; i++) {
         xylu_event *e = xylu_event_by_index(tf, i);
-        if (xylu_event_probe(e) == p)
+        int pi = xylu_probe_index(xylu_event_probe(e));
+        if (pi >= 0 && pi < nprobes && wanted[pi])
             dsui_add_activity(ds, &e, 1);
     }
     *ds_out = dsui_finalize(ds);

@@ -16,5 +16,10 @@ yv_interval *plot_get_current_ds_from_list();
 // Opens the List Chooser for the probe of a one-probe dataset.
 void plot_collect_singleton();
 void plot_collect_singleton_part_b(xylu_probe *probe);
+// A one-probe definition of every event of probe, at the head of
+// G_single_interval, with its plot menu entry.
+void collect_singleton(xylu_probe *probe);
+// Releases iv's dataset, activity array and plot data.
+void collect_release_dataset(yv_interval *iv);
 
 #endif

@@ -8,6 +8,7 @@
 // position is 1-based, as Motif counts it.
 #include "ivedit.h"
 
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "dsu_api.h"
 #include "plot.h"
 #include "collect.h"
+#include "table.h"
 #include "xmisc.h"
 #include "xylu_api.h"
 #include "xylview_globals.h"
@@ -162,15 +164,11 @@ void ivedit_store_back_to_interval_list()
     bool renamed = set_cmp_string(&iv->name, s_ivcopy.name);
 
     if (changed) {
-        // Hook for the latency table: forget the group-by menu of this
-        // definition here once that menu is built.
-        if (iv->dataset) {
+        // The group-by menu and the dataset were made for the old probes.
+        table_forget_groupby_definition();
+        if (iv->dataset)
             plotMenu.remove_plot_menuitem(iv);
-            dsu_ds_delete_dataset(iv->dataset);
-            iv->dataset = nullptr;
-        }
-        free(iv->activities);
-        iv->activities = nullptr;
+        collect_release_dataset(iv);
     }
     if (renamed)
         plot_update_interval_list(iv);

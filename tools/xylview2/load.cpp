@@ -26,6 +26,8 @@
 
 #include "aspec.h"
 #include "axis.h"
+#include "collect.h"
+#include "plot.h"
 #include "cursor.h"
 #include "defs.h"
 #include "events.h"
@@ -239,16 +241,17 @@ void load_unload_tracefile()
                       NULL);
 }
 
-// The records and what they own (name, keys, activity array) go; their
-// datasets stay in the dataset library's list.
+// The records and what they own (name, keys, dataset, activity array and
+// plot data) go; the plot graph shows the empty data first.
 void load_free_interval_list(yv_interval *head)
 {
+    plot_set_graph_empty();
     while (head) {
         yv_interval *next = head->next;
+        collect_release_dataset(head);
         free(head->name);
         free(head->keys1);
         free(head->keys2);
-        free(head->activities);
         free(head);
         head = next;
     }

@@ -3,7 +3,5 @@
 // unit is written.
 #include "load_calls.h"
 
-void plot_init_plotgraph() {}
-void table_init_default() {}
-void xtable_reset_textTable() {}
-void clear_plot_menu() {}
+// plot_init_plotgraph and clear_plot_menu are in plot.cpp,
+// table_init_default in table.cpp, xtable_reset_textTable in xtable.cpp.

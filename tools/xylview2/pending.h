@@ -1,8 +1,8 @@
 // pending.h: a record of the calls made to the dataset and plot-menu
-// operations whose work is not written yet (collect_activity,
-// plot_collect_singleton, PlotMenu::remove_plot_menuitem,
-// PlotMenu::update_plot_menuitem). Each such body records its call here
-// and does nothing else, so that the callers can be followed.
+// operations (collect_activity, plot_collect_singleton,
+// PlotMenu::remove_plot_menuitem, PlotMenu::update_plot_menuitem): each
+// records its call here before its work, so that the callers can be
+// followed.
 #ifndef XYLVIEW_PENDING_H
 #define XYLVIEW_PENDING_H
 

@@ -129,15 +129,15 @@ TEST(DsuBuild, SingleForm)
 {
     loaded t({{P_A, 1, 3}, {P_B, 2, 4}, {P_A2, 1, 5}, {P_A, 2, 6}, {P_C, 1, 7, 0, "x"}});
     ASSERT_NE(t.tf, nullptr);
-    // Every event of the first probe of the name (not those of the second
-    // "A"); keys, fields and flags are ignored; ds2 is set to null.
+    // Every event of every probe of the name (both "A" probes); keys,
+    // fields and flags are ignored; ds2 is set to null.
     dsu_dataset_s *ds = nullptr, *ds2 = reinterpret_cast<dsu_dataset_s *>(&t);
     ASSERT_EQ(dsu_make_simple_interval_dataset_nests(t.tf, "A", "nomatch", "nosuch", nullptr, "",
                                                      "", &ds, &ds2, 1, 1),
               0);
     EXPECT_EQ(ds2, nullptr);
     EXPECT_EQ(dsu_ds_get_count(), 1);
-    EXPECT_EQ(acts(ds), (acts_t{{0}, {3}}));
+    EXPECT_EQ(acts(ds), (acts_t{{0}, {2}, {3}}));
 
     // No probe of the name: -1, ds untouched, ds2 null.
     dsu_dataset_s *keep = ds;

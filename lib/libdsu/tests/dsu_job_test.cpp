@@ -155,15 +155,19 @@ TEST(DsuJob, StartSetTakesEveryProbeOfTheName)
         starts.insert(xylu_event_probe(dsu_act_event_get_list(a)[0]));
     EXPECT_EQ(starts, marks);
 
-    // The single form takes the first of them only.
+    // The single form takes every probe of that name, as the sets do.
     dsu_dataset_s *single = nullptr;
     ASSERT_EQ(dsu_make_simple_interval_dataset_nests(j.tf, "mark", "", "", "", "", "", &single,
                                                      nullptr, 0, 0),
               0);
-    xylu_probe *first = xylu_probe_by_name(j.tf, "mark");
-    EXPECT_EQ(dsu_ds_act_get_count(single), xylu_probe_event_count(first));
+    int expected = 0;
+    for (xylu_probe *p : marks)
+        expected += xylu_probe_event_count(p);
+    EXPECT_EQ(dsu_ds_act_get_count(single), expected);
+    std::set<xylu_probe *> seen;
     for (dsu_activity_s *a = dsu_ds_act_get_first(single); a; a = dsu_ds_act_get_next(single, a))
-        ASSERT_EQ(xylu_event_probe(dsu_act_event_get_list(a)[0]), first);
+        seen.insert(xylu_event_probe(dsu_act_event_get_list(a)[0]));
+    EXPECT_EQ(seen, marks);
 }
 
 }  // namespace

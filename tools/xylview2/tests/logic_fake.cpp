@@ -105,6 +105,14 @@ void help_init(Widget menu, Widget toplevel, Widget topiclabel)
     rec("help_init(" + wname(menu) + "," + wname(toplevel) + "," + wname(topiclabel) + ")");
 }
 
+// The menu's objects are made without any work: the fake records calls only.
+MenuItem::AxisMenu::AxisMenu(int c) : chunk(c) {}
+MenuItem::AxisMenu::~AxisMenu() {}
+MenuItem::AxisArray::AxisArray() {}
+MenuItem::MenuItem(yv_interval *iv, Widget w) : button(w), interval(iv) {}
+MenuItem::~MenuItem() {}
+PlotMenu::PlotMenu(int c) : chunk(c) {}
+PlotMenu::~PlotMenu() {}
 PlotMenu plotMenu;
 void PlotMenu::set_plot_type() { rec("PlotMenu::set_plot_type()"); }
 void plot_pick_activity(Widget, XEvent *, String *, Cardinal *) { rec("plot_pick_activity()"); }
