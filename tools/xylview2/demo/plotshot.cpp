@@ -128,6 +128,12 @@ int main(int argc, char **argv)
         std::fputs("xylview_plotshot: cannot open the display\n", stderr);
         return 2;
     }
+    // The connection is closed on every way out, so that a leak checker
+    // finds nothing of it left.
+    struct display_closer {
+        Display *d;
+        ~display_closer() { XCloseDisplay(d); }
+    } closer{d};
     if (DefaultVisual(d, DefaultScreen(d))->c_class != TrueColor) {
         std::fputs("xylview_plotshot: the display is not TrueColor\n", stderr);
         return 2;

@@ -155,6 +155,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "xylview_snap: cannot open the display\n");
         return 2;
     }
+    // The connection is closed on every way out, so that a leak checker
+    // finds nothing of it left.
+    struct display_closer {
+        Display *d;
+        ~display_closer() { XCloseDisplay(d); }
+    } closer{d};
     auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
