@@ -137,10 +137,12 @@ static int s_out_fd = -1;
 static uint64_t s_out_synced = 0;
 const uint64_t WRITEBACK_STEP = 32u << 20;
 
-// Dump state.
+// Dump state: the time of the first event, from which the elapsed times
+// are counted.
 static int64_t s_base_time;
 // The state below is by thread: the dump of a large table is formatted in
-// parts on several threads.
+// parts on several threads. The time of the event before, from which the
+// delta is counted.
 static thread_local int64_t s_last_time;
 
 // The dump buffer: lines are formatted here and sent to standard output in
@@ -246,6 +248,8 @@ static const dump_sched &s_dump_sched_of(const event_rec *event);
 static const dump_plan *s_dump_plan_for(const event_rec *event);
 static char *s_put_raw_scalar(char *p, const uint8_t *v, int kind);
 static char *s_put_value(char *p, xyl_handle_t value);
+static int s_format_ms(char *buf, int width, bool negative, uint64_t u);
+static int s_format_ms_between(char *buf, int width, int64_t to, int64_t from);
 
 // What writing an event in a part takes from its input records: the slot
 // map of its output tag, the cpu of its input schedule record, and the
@@ -613,7 +617,9 @@ static bool s_sched_serves(const thread_rec *t, const sched_extra &extra, const 
     if (t->last_sched_vid != event->vid || extra.lwpid != event->lwpid || extra.cpu != cpu)
         return false;
     int64_t back = (int64_t)t->last_sched_rec.r_off - (int64_t)offset;
-    int64_t since = event->time - t->last_sched_time_base;
+    int64_t since;
+    if (__builtin_sub_overflow(event->time, t->last_sched_time_base, &since))
+        return false;
     if (back < -32767 || back > 32766 || since < 0 || since > (int64_t)UINT32_MAX)
         return false;
     *delta = (uint32_t)since;
@@ -757,7 +763,7 @@ void print_events()
     if (n == 0)
         return;
     s_base_time = get_event_by_index(0)->time;
-    s_last_time = 0;
+    s_last_time = s_base_time;
     // Handles of an earlier run's readers may come back for other files.
     s_dump_sched.assign((size_t)get_table_size(TABLE_THREADS), dump_sched{0, 0, 0, false, 0});
     s_thread_base = get_thread_by_index(0);
@@ -791,16 +797,15 @@ void print_event(const event_rec *event)
     // the buffer holds.
     char *p = s_dump_room(nullptr, 2048);
     char *line = p;
-    int64_t elapsed = event->time - s_base_time;
-    int64_t delta = elapsed - s_last_time;
     const thread_rec *t = event->thread;
     const dump_sched &ds = s_dump_sched_of(event);
 
     p = s_put_int(p, 8, event->index);
     *p++ = ' ';
-    p += print_format_ms(p, 16, elapsed);
+    // Differences of two times may need all 64 bits and a sign.
+    p += s_format_ms_between(p, 16, event->time, s_base_time);
     *p++ = ' ';
-    p += print_format_ms(p, 16, delta);
+    p += s_format_ms_between(p, 16, event->time, s_last_time);
     *p++ = ' ';
     p = s_put_uint(p, 5, (uint32_t)t->pid);
     *p++ = ' ';
@@ -888,19 +893,32 @@ void print_event(const event_rec *event)
         p = s_put_str(p, " <MERGED EVENT>");
     *p++ = '\n';
     s_dump_len = (size_t)(p - s_dump_buf);
-    s_last_time = elapsed;
+    s_last_time = event->time;
     if (!s_in_events)
         s_dump_flush();
 }
 
 int print_format_ms(char *buf, int width, int64_t ns)
 {
-    // ns / 1e6 has exactly six decimals, so the integer digits of ns with a
+    return s_format_ms(buf, width, ns < 0, ns < 0 ? (uint64_t)0 - (uint64_t)ns : (uint64_t)ns);
+}
+
+// to - from in ns, formatted as print_format_ms formats it, exact for any
+// two times.
+static int s_format_ms_between(char *buf, int width, int64_t to, int64_t from)
+{
+    return to >= from ? s_format_ms(buf, width, false, (uint64_t)to - (uint64_t)from)
+                      : s_format_ms(buf, width, true, (uint64_t)from - (uint64_t)to);
+}
+
+// The magnitude u in ns, with a sign when negative, as print_format_ms.
+static int s_format_ms(char *buf, int width, bool negative, uint64_t u)
+{
+    // u / 1e6 has exactly six decimals, so the integer digits of u with a
     // point before the last six are what printf shows for it. The text is
     // written in place from its last character back.
-    uint64_t u = ns < 0 ? (uint64_t)0 - (uint64_t)ns : (uint64_t)ns;
     uint64_t whole = u / 1000000, frac = u % 1000000;
-    int len = 8 + (ns < 0);  // a digit, the point, six decimals, the sign
+    int len = 8 + negative;  // a digit, the point, six decimals, the sign
     for (uint64_t t = whole; t >= 10; t /= 10)
         len++;
     int pad = width > len ? width - len : 0;
@@ -917,7 +935,7 @@ int print_format_ms(char *buf, int width, int64_t ns)
         *--d = (char)('0' + whole % 10);
         whole /= 10;
     } while (whole);
-    if (ns < 0)
+    if (negative)
         *--d = '-';
     return pad + len;
 }
@@ -1847,7 +1865,7 @@ void s_dump_part(dump_part &part, layout_writers &w)
     s_dump_printer = &w.printer;
     s_in_events = true;
     s_dump_len = 0;
-    s_last_time = part.from > 0 ? get_event_by_index((int)part.from - 1)->time - s_base_time : 0;
+    s_last_time = part.from > 0 ? get_event_by_index((int)part.from - 1)->time : s_base_time;
     int to = (int)part.to;
     for (int i = (int)part.from; i < part.from + INPUT_AHEAD && i < to; i++)
         s_prefetch_input(i, to);

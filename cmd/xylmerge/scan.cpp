@@ -27,6 +27,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "clock.h"
 #include "ksyms.h"
@@ -213,6 +214,17 @@ struct file_load {
 
     int64_t lasttime = 0;
     int wrapped = 0;
+    // The earliest and latest event times (copies included), once an event
+    // is loaded: the run's times must lie within 2^63 ns of each other.
+    bool timed = false;
+    int64_t first_time = 0, last_time = 0;
+    // The names of the file's types other than probe types: no probe type
+    // may carry one of them.
+    std::unordered_set<std::string_view> type_names;
+    // The schedule types whose slots are checked (by their handles' upper
+    // half), and the last one.
+    std::unordered_set<uint32_t> sched_types;
+    uint32_t last_sched_type = 0;
     clock_cursor cursor;
     std::unordered_map<xyl_handle_t, sched_info> sched_cache;
     std::unordered_map<xyl_handle_t, event_type_info> type_cache;
@@ -226,6 +238,10 @@ struct file_load {
     xyl_handle_t time_delta_type = 0, k_sched_type = 0, u_sched_type = 0;
     xyl_handle_t state_type = 0, ktid_type = 0, string_type = 0, name_array = 0;
 };
+
+// The earliest and latest event times of the files entered so far.
+bool s_run_timed = false;
+int64_t s_run_first = 0, s_run_last = 0;
 
 // The file this thread parses; s_outside stands in for calls made outside a
 // load (from the main thread only).
@@ -320,6 +336,12 @@ const sched_info &s_schedule(xyl_handle_t schedule);
 const event_type_info &s_event_type(xyl_handle_t record);
 void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule);
 void s_record_type(xyl_handle_t *remembered, xyl_handle_t value);
+void s_check_slot_names(const char *type, xyl_handle_t names);
+void s_check_record_slots(xyl_handle_t record, const char *type);
+void s_check_probe_names(const file_load &f);
+bool s_is_uint32(xyl_handle_t value);
+int64_t s_event_time(int64_t base, int64_t delta, bool subtract = false);
+void s_note_time(file_load &f, int64_t time);
 void s_add_event(file_load &f, const event_rec &entry);
 void s_map_file(file_load &f);
 void s_begin_file(file_load &f, const void *map, size_t size, int64_t events_before);
@@ -336,6 +358,7 @@ void s_load_files(std::vector<file_load> &files);
 
 void load_one_tracefile(const char *path)
 {
+    tag_boot();  // the built-in types, which the parse tells input types from
     file_load f;
     f.path = path;
     f.rank = clock_get_rank();
@@ -346,6 +369,7 @@ void load_one_tracefile(const char *path)
 void load_tracefile_list(int n, const std::vector<std::string> &list,
                          const std::vector<std::string> &local_paths)
 {
+    tag_boot();  // the built-in types, which the parse tells input types from
     std::vector<file_load> files;
     for (int i = 0; i < n; i++) {
         clock_set_rank(i);
@@ -363,6 +387,7 @@ void load_tracefile_list(int n, const std::vector<std::string> &list,
 
 void parse_file(const void *map, const struct stat *st, const char *path)
 {
+    tag_boot();  // the built-in types, which the parse tells input types from
     file_load f;
     f.path = path;
     f.rank = clock_get_rank();
@@ -396,8 +421,11 @@ void parse_record(xyl_handle_t handle)
         // The meta type's name must be exactly that of probe types: a
         // shortened or empty name is some other type.
         const char *meta = xyl_get_type_name(handle);
-        if (meta && strcmp(meta, "xyl_probe_type") == 0)
+        if (meta && strcmp(meta, "xyl_probe_type") == 0) {
             parse_probe_record(handle);
+        } else if (const char *name = xyl_type_get_name(handle)) {
+            s_cur().type_names.insert(name);
+        }
     }
 }
 
@@ -434,6 +462,7 @@ void parse_probe_data_record(xyl_handle_t handle, int thread_state_flag, probe_r
     if (!names || !types)
         s_bad_file("probe type without its slot lists");
     int count = xyl_get_element_count(types);
+    s_check_slot_names(probe->name ? probe->name->c_str() : "", names);
     probe->slots.clear();
     // Positions 0 and 1 are the tag and "time_delta".
     for (int j = 2; j < count; j++) {
@@ -483,7 +512,7 @@ void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule)
             f.time_delta_type = xyl_get_type(delta_slot);
         delta = (uint32_t)xyl_get_int32(delta_slot);
     }
-    int64_t t = (int64_t)((uint64_t)sched.time_base + delta);
+    int64_t t = s_event_time(sched.time_base, delta);
     if (vardoverbose)
         printf("\nlooking for time %30.6f\n", (double)t * 1e-9);
 
@@ -498,7 +527,7 @@ void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule)
 
     int64_t adjustment = clock_get_adjustment(t, f.rank, f.cursor);
     event_rec entry;
-    entry.time = t - adjustment;
+    entry.time = s_event_time(t, adjustment, true);
     if (vardoverbose)
         printf("   adjusting time %lld to %lld\n", (long long)adjustment, (long long)entry.time);
     entry.record = handle;
@@ -522,6 +551,7 @@ void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule)
         break;
     case 0:  // USER and SYSTEM describe the other thread: the copy goes to it
     case 1:
+        s_note_time(f, copy.time);
         f.synthetic.push_back(copy);
         break;
     default:
@@ -534,6 +564,7 @@ void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule)
 // Into the file's part of the event table, or past it.
 inline void s_add_event(file_load &f, const event_rec &entry)
 {
+    s_note_time(f, entry.time);
     if (f.used < f.count)
         f.room[f.used++] = entry;
     else
@@ -570,7 +601,7 @@ int is_thread_state_event(event_rec *event, event_rec *copy, int *state)
     *copy = *event;
     // One nanosecond later, so that the copy sorts after the event it
     // follows; integer arithmetic keeps every time exact.
-    copy->time = (int64_t)((uint64_t)event->time + 1);
+    copy->time = s_event_time(event->time, 1);
     copy->other_ktid = other;
     return 1;
 }
@@ -682,6 +713,95 @@ void s_record_type(xyl_handle_t *remembered, xyl_handle_t value)
         *remembered = xyl_get_type(value);
 }
 
+// A type's slots are found by name (a lookup finds the first of a name):
+// a type that names two slots alike cannot be read or copied right.
+// names: the array of its slot names.
+void s_check_slot_names(const char *type, xyl_handle_t names)
+{
+    int n = xyl_get_element_count(names);
+    for (int i = 1; i < n; i++) {
+        const char *a = xyl_get_chars(xyl_get_element(names, i));
+        for (int j = 0; a && j < i; j++) {
+            const char *b = xyl_get_chars(xyl_get_element(names, j));
+            if (b && strcmp(a, b) == 0) {
+                std::string what = std::string("type ") + (type ? type : "") +
+                                   " has two slots named " + a;
+                s_bad_file(what.c_str());
+            }
+        }
+    }
+}
+
+// The same for the slots of a record's type.
+void s_check_record_slots(xyl_handle_t record, const char *type)
+{
+    int n = xyl_get_slot_count(record);
+    for (int i = 1; i < n; i++) {
+        const char *a = xyl_get_slot_name(record, i);
+        for (int j = 0; a && j < i; j++) {
+            const char *b = xyl_get_slot_name(record, j);
+            if (b && strcmp(a, b) == 0) {
+                std::string what = std::string("type ") + (type ? type : "") +
+                                   " has two slots named " + a;
+                s_bad_file(what.c_str());
+            }
+        }
+    }
+}
+
+// A probe type must not carry the name of another type of its file: the
+// merged file finds types by name, and the probe would stand for that type.
+void s_check_probe_names(const file_load &f)
+{
+    for (const probe_rec &probe : f.probes) {
+        if (probe.name && f.type_names.count(*probe.name)) {
+            std::string what = "probe type " + *probe.name + " has the name of another type";
+            s_bad_file(what.c_str());
+        }
+    }
+}
+
+// Whether a value is a 32-bit unsigned integer and stays one when its type
+// is copied into the merged file: the first type of its derived chain that
+// carries the name of a built-in type is taken for that built-in there, so
+// that built-in must be xyl_uint32 or derive from it.
+bool s_is_uint32(xyl_handle_t value)
+{
+    xyl_handle_t type = xyl_get_type(value);
+    if (xyl_type_get_kind(type) != XYL_KIND_UINT32 || tag_scalar_width(value) != 4)
+        return false;
+    for (uint32_t steps = 0; type && steps <= TAGDIR_MAX; steps++) {
+        const char *name = xyl_type_get_name(type);
+        if (tag_t *builtin = name ? tag_find_builtin(name) : nullptr)
+            return tag_get_base(builtin) == &g_uint32_tag;
+        type = xyl_type_get_base(type);
+    }
+    return false;
+}
+
+// base + delta (or base - delta), an event time in ns; a time beyond
+// 64 bits is refused.
+inline int64_t s_event_time(int64_t base, int64_t delta, bool subtract)
+{
+    int64_t t;
+    if (subtract ? __builtin_sub_overflow(base, delta, &t) : __builtin_add_overflow(base, delta, &t))
+        s_bad_file("event time beyond the 64-bit range of nanoseconds");
+    return t;
+}
+
+// The file's earliest and latest event times.
+inline void s_note_time(file_load &f, int64_t time)
+{
+    if (!f.timed) {
+        f.timed = true;
+        f.first_time = f.last_time = time;
+    } else if (time < f.first_time) {
+        f.first_time = time;
+    } else if (time > f.last_time) {
+        f.last_time = time;
+    }
+}
+
 // The schedule record's time base and ids; its thread enters the file's
 // threads the first time the record is seen.
 const sched_info &s_schedule(xyl_handle_t schedule)
@@ -691,6 +811,12 @@ const sched_info &s_schedule(xyl_handle_t schedule)
         return *known;
     auto it = f.sched_cache.find(schedule);
     if (it == f.sched_cache.end()) {
+        uint32_t type = (uint32_t)(schedule >> 32);
+        if (type != f.last_sched_type) {
+            if (f.sched_types.insert(type).second)
+                s_check_record_slots(schedule, xyl_get_type_name(schedule));
+            f.last_sched_type = type;
+        }
         xyl_handle_t base = xyl_get_slot_named(schedule, "time_base");
         if (!base)
             s_bad_file("schedule record without time_base");
@@ -725,17 +851,21 @@ const event_type_info &s_event_type(xyl_handle_t record)
         if (!meta || strcmp(meta, "xyl_probe_type") != 0)
             s_bad_file("event record whose type is not a probe type");
         event_type_info info;
+        const char *name = xyl_get_chars(xyl_get_slot_named(tag, "xyl_name"));
+        s_check_record_slots(record, name);
         info.delta_index = xyl_get_slot_index(record, "time_delta");
         if (info.delta_index < 0)
             s_bad_file("event record without time_delta");
-        // Read in place when it is a 32-bit integer.
+        // The delta is written as it is read: only a 32-bit unsigned
+        // integer holds every delta and keeps the merged file's times.
         xyl_handle_t delta = xyl_get_slot_indexed(record, info.delta_index);
-        int delta_kind = xyl_type_get_kind(xyl_get_type(delta));
-        info.delta_offset = delta_kind == XYL_KIND_INT32 || delta_kind == XYL_KIND_UINT32
-                                ? xyl_get_slot_offset(record, info.delta_index)
-                                : -1;
+        if (!s_is_uint32(delta)) {
+            std::string what = std::string("time_delta of probe type ") + (name ? name : "") +
+                               " is not a 32-bit unsigned integer";
+            s_bad_file(what.c_str());
+        }
+        info.delta_offset = xyl_get_slot_offset(record, info.delta_index);
         info.state_index = xyl_get_slot_index(record, "state");
-        const char *name = xyl_get_chars(xyl_get_slot_named(tag, "xyl_name"));
         info.thread_state = name && s_starts_with(name, "thread_state");
         info.tid_index = -1;
         if (info.thread_state) {
@@ -845,6 +975,7 @@ void s_parse_records(file_load &f)
     }
     if (vardoverbose)
         printf("Done.\n");
+    s_check_probe_names(f);
     // The caches hold this file's handles only.
     decltype(f.sched_cache)().swap(f.sched_cache);
     decltype(f.type_cache)().swap(f.type_cache);
@@ -860,6 +991,18 @@ void s_commit_file(file_load &f)
     f.said.clear();
     if (f.failed)
         fail(0, "%s", f.failure.c_str());
+    if (f.timed) {
+        // Times are written and shown relative to the first event of the
+        // run: every difference of two times must fit in 64 bits.
+        int64_t first = s_run_timed ? std::min(s_run_first, f.first_time) : f.first_time;
+        int64_t last = s_run_timed ? std::max(s_run_last, f.last_time) : f.last_time;
+        int64_t span;
+        if (__builtin_sub_overflow(last, first, &span))
+            fail(0, "%s", s_error_in(f.path, "event times more than 2^63 ns apart").c_str());
+        s_run_timed = true;
+        s_run_first = first;
+        s_run_last = last;
+    }
 
     for (const probe_rec &probe : f.probes)
         insert_probe(probe);
@@ -1407,6 +1550,12 @@ int process_duplicate_probes(probe_rec *probe, void *)
 void find_duplicate_probe(probe_rec *entry, probe_rec *current)
 {
     if (entry->synthetic_id || entry == current || entry->replaced_by)
+        return;
+    // A thread_state probe stands for the synthetic thread-state probes,
+    // which its events are split into as they load: it is linked to them
+    // in its turn, never folded into a probe of another name that shares
+    // its attribute string.
+    if (s_name_starts_with(entry, "thread_state") && !s_name_starts_with(current, "thread_state"))
         return;
     if (s_attributes_equal(entry, current)) {
         entry->replaced_by = current;

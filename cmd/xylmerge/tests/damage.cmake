@@ -1,0 +1,10 @@
+# xylmerge over damaged input.
+#   damage_test           small damaged per-rank files written with the
+#                         writer (tests/damage_writer.h), merged as a process
+#   damage_campaign_test  (label slow) a few hundred damaged variants of a
+#                         small xylgen job: trace, list, clock and kernel
+#                         symbol files, each merged under a time limit
+xyl_add_gtest(xylmerge_damage_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/damage_test.cpp
+  LIBS xylwriter)
+add_dependencies(xylmerge_damage_test xylmerge)
