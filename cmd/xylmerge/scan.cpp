@@ -339,7 +339,9 @@ void s_record_type(xyl_handle_t *remembered, xyl_handle_t value);
 void s_check_slot_names(const char *type, xyl_handle_t names);
 void s_check_record_slots(xyl_handle_t record, const char *type);
 void s_check_probe_names(const file_load &f);
+void s_check_sched_type(xyl_handle_t schedule);
 bool s_is_uint32(xyl_handle_t value);
+void s_check_builtin_name(xyl_handle_t type, const char *name);
 int64_t s_event_time(int64_t base, int64_t delta, bool subtract = false);
 void s_note_time(file_load &f, int64_t time);
 void s_add_event(file_load &f, const event_rec &entry);
@@ -425,6 +427,7 @@ void parse_record(xyl_handle_t handle)
             parse_probe_record(handle);
         } else if (const char *name = xyl_type_get_name(handle)) {
             s_cur().type_names.insert(name);
+            s_check_builtin_name(handle, name);
         }
     }
 }
@@ -462,7 +465,22 @@ void parse_probe_data_record(xyl_handle_t handle, int thread_state_flag, probe_r
     if (!names || !types)
         s_bad_file("probe type without its slot lists");
     int count = xyl_get_element_count(types);
-    s_check_slot_names(probe->name ? probe->name->c_str() : "", names);
+    const char *probe_name = probe->name ? probe->name->c_str() : "";
+    s_check_slot_names(probe_name, names);
+    // Every event record is written as its tag word and time_delta first.
+    const char *tag_type = xyl_type_get_name(xyl_get_element(types, 0));
+    const char *delta_name = xyl_get_chars(xyl_get_element(names, 1));
+    if (count < 2 || !tag_type || strcmp(tag_type, "xyl_probe_event") != 0 || !delta_name ||
+        strcmp(delta_name, "time_delta") != 0) {
+        std::string what = std::string("probe type ") + probe_name +
+                           " does not begin with its tag and time_delta";
+        s_bad_file(what.c_str());
+    }
+    if (!s_is_uint32(xyl_get_element(types, 1))) {
+        std::string what = std::string("time_delta of probe type ") + probe_name +
+                           " is not a 32-bit unsigned integer";
+        s_bad_file(what.c_str());
+    }
     probe->slots.clear();
     // Positions 0 and 1 are the tag and "time_delta".
     for (int j = 2; j < count; j++) {
@@ -749,6 +767,21 @@ void s_check_record_slots(xyl_handle_t record, const char *type)
     }
 }
 
+// A schedule type names each slot once, and its time base is a 64-bit
+// signed integer, which the merged file's schedule records copy.
+void s_check_sched_type(xyl_handle_t schedule)
+{
+    const char *type = xyl_get_type_name(schedule);
+    s_check_record_slots(schedule, type);
+    xyl_handle_t base = xyl_get_slot_named(schedule, "time_base");
+    if (base && (xyl_type_get_kind(xyl_get_type(base)) != XYL_KIND_INT64 ||
+                 tag_scalar_width(base) != 8)) {
+        std::string what = std::string("time_base of type ") + (type ? type : "") +
+                           " is not a 64-bit signed integer";
+        s_bad_file(what.c_str());
+    }
+}
+
 // A probe type must not carry the name of another type of its file: the
 // merged file finds types by name, and the probe would stand for that type.
 void s_check_probe_names(const file_load &f)
@@ -761,20 +794,38 @@ void s_check_probe_names(const file_load &f)
     }
 }
 
-// Whether a value is a 32-bit unsigned integer and stays one when its type
-// is copied into the merged file: the first type of its derived chain that
-// carries the name of a built-in type is taken for that built-in there, so
-// that built-in must be xyl_uint32 or derive from it.
-bool s_is_uint32(xyl_handle_t value)
+// A type that carries the name of a built-in type is taken for that
+// built-in in the merged file: its values must be of the built-in's kind.
+void s_check_builtin_name(xyl_handle_t type, const char *name)
 {
-    xyl_handle_t type = xyl_get_type(value);
-    if (xyl_type_get_kind(type) != XYL_KIND_UINT32 || tag_scalar_width(value) != 4)
+    tag_t *builtin = tag_find_builtin(name);
+    if (builtin && xyl_type_get_kind(type) != builtin->kind) {
+        std::string what = std::string("type ") + name +
+                           " has the name of a built-in type of another kind";
+        s_bad_file(what.c_str());
+    }
+}
+
+// Whether a type's values are 32-bit unsigned integers and stay so when the
+// type is copied into the merged file: its root is 4 bytes wide, and the
+// first type of its derived chain that carries the name of a built-in type
+// is taken for that built-in there, so that built-in must be xyl_uint32 or
+// derive from it.
+bool s_is_uint32(xyl_handle_t type)
+{
+    if (!xyl_is_type(type) || xyl_type_get_kind(type) != XYL_KIND_UINT32)
         return false;
+    bool named = false;
     for (uint32_t steps = 0; type && steps <= TAGDIR_MAX; steps++) {
         const char *name = xyl_type_get_name(type);
-        if (tag_t *builtin = name ? tag_find_builtin(name) : nullptr)
-            return tag_get_base(builtin) == &g_uint32_tag;
-        type = xyl_type_get_base(type);
+        tag_t *builtin = name && !named ? tag_find_builtin(name) : nullptr;
+        if (builtin && tag_get_base(builtin) != &g_uint32_tag)
+            return false;
+        named = named || builtin;
+        xyl_handle_t base = xyl_type_get_base(type);
+        if (!base)
+            return named && xyl_get_int32(xyl_get_slot_named(type, "xyl_type_size")) == 4;
+        type = base;
     }
     return false;
 }
@@ -814,7 +865,7 @@ const sched_info &s_schedule(xyl_handle_t schedule)
         uint32_t type = (uint32_t)(schedule >> 32);
         if (type != f.last_sched_type) {
             if (f.sched_types.insert(type).second)
-                s_check_record_slots(schedule, xyl_get_type_name(schedule));
+                s_check_sched_type(schedule);
             f.last_sched_type = type;
         }
         xyl_handle_t base = xyl_get_slot_named(schedule, "time_base");
@@ -859,7 +910,7 @@ const event_type_info &s_event_type(xyl_handle_t record)
         // The delta is written as it is read: only a 32-bit unsigned
         // integer holds every delta and keeps the merged file's times.
         xyl_handle_t delta = xyl_get_slot_indexed(record, info.delta_index);
-        if (!s_is_uint32(delta)) {
+        if (!s_is_uint32(xyl_get_type(delta)) || tag_scalar_width(delta) != 4) {
             std::string what = std::string("time_delta of probe type ") + (name ? name : "") +
                                " is not a 32-bit unsigned integer";
             s_bad_file(what.c_str());

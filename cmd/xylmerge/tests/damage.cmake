@@ -8,3 +8,10 @@ xyl_add_gtest(xylmerge_damage_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/damage_test.cpp
   LIBS xylwriter)
 add_dependencies(xylmerge_damage_test xylmerge)
+
+xyl_add_gtest(xylmerge_damage_campaign_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/damage_campaign_test.cpp
+  LIBS xyl
+  LABELS slow)
+target_include_directories(xylmerge_damage_campaign_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/libxyl/tests)
+add_dependencies(xylmerge_damage_campaign_test xylmerge_test xylgen)

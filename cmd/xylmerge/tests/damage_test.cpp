@@ -243,6 +243,9 @@ TEST(DamagedTypes, TimeDeltaSlotMustBeA32BitUnsignedInteger)
             run_result chk = check(m.out, {"--expect", "first_time=1000200", "--expect",
                                            "last_time=1000300"});
             EXPECT_EQ(chk.status, 0) << chk.out;
+        } else if (c == NAMED_TYPE) {
+            expect_refused(r, m, file,
+                           "type xyl_type has the name of a built-in type of another kind");
         } else {
             expect_refused(r, m, file,
                            "time_delta of probe type func_start is not a 32-bit unsigned integer");
@@ -274,6 +277,36 @@ TEST(DamagedTypes, TypeWithRepeatedSlotNamesIsRefused)
         expect_refused(r, m, file,
                        sched ? "type xyl_kernel_schedule has two slots named time_base"
                              : "type thread_state has two slots named state");
+    }
+}
+
+// The schedule records' time base is copied as it is: a 64-bit signed
+// integer, also once its type is in the merged file (a derived type named
+// as a built-in type stands for that built-in there).
+TEST(DamagedTypes, TimeBaseMustBeA64BitSignedInteger)
+{
+    for (bool renamed : {true, false}) {
+        SCOPED_TRACE(renamed);
+        merge_run m;
+        std::string file = m.file(0);
+        trace t;
+        kernel_types k = dmg::facility_types(t);
+        if (renamed)
+            k.hrtime = t.derived("xyl_uint8", &g_int64_tag);
+        else
+            k.hrtime = &g_int32_tag;
+        k.ksched = dmg::kernel_schedule(t, k);
+        k.thread_state = t.probe("thread_state", {{k.time_delta, "time_delta"},
+                                                  {k.microstate, "state"},
+                                                  {k.kthread_id, "tid"}});
+        ASSERT_TRUE(t.write(file, {
+            event{k.thread_state, k.ksched, dmg::kernel_sched(KTID, 1000), {0, 1, KTID}},
+            event{k.thread_state, k.ksched, dmg::kernel_sched(KTID, 1000 + 256), {0, 1, KTID}},
+        }));
+        expect_refused(m.merge({file}), m, file,
+                       renamed ? "type xyl_uint8 has the name of a built-in type of another kind"
+                               : "time_base of type xyl_kernel_schedule is not a 64-bit signed "
+                                 "integer");
     }
 }
 
