@@ -218,8 +218,8 @@ struct file_load {
     // is loaded: the run's times must lie within 2^63 ns of each other.
     bool timed = false;
     int64_t first_time = 0, last_time = 0;
-    // The names of the file's types other than probe types: no probe type
-    // may carry one of them.
+    // The names of the file's types other than probe types: each names one
+    // type, and no probe type may carry one of them.
     std::unordered_set<std::string_view> type_names;
     // The schedule types whose slots are checked (by their handles' upper
     // half), and the last one.
@@ -426,8 +426,11 @@ void parse_record(xyl_handle_t handle)
         if (meta && strcmp(meta, "xyl_probe_type") == 0) {
             parse_probe_record(handle);
         } else if (const char *name = xyl_type_get_name(handle)) {
-            s_cur().type_names.insert(name);
             s_check_builtin_name(handle, name);
+            if (!s_cur().type_names.insert(name).second) {
+                std::string what = std::string("two types named ") + name;
+                s_bad_file(what.c_str());
+            }
         }
     }
 }
@@ -782,8 +785,8 @@ void s_check_sched_type(xyl_handle_t schedule)
     }
 }
 
-// A probe type must not carry the name of another type of its file: the
-// merged file finds types by name, and the probe would stand for that type.
+// A probe type must not carry the name of another type of its file, nor
+// two other types one name: the merged file finds types by name.
 void s_check_probe_names(const file_load &f)
 {
     for (const probe_rec &probe : f.probes) {
@@ -795,13 +798,54 @@ void s_check_probe_names(const file_load &f)
 }
 
 // A type that carries the name of a built-in type is taken for that
-// built-in in the merged file: its values must be of the built-in's kind.
+// built-in in the merged file, and the built-ins describe how every type
+// record reads: it must be the built-in, in kind, meta type, base or
+// element, size, properties and slots.
 void s_check_builtin_name(xyl_handle_t type, const char *name)
 {
     tag_t *builtin = tag_find_builtin(name);
-    if (builtin && xyl_type_get_kind(type) != builtin->kind) {
-        std::string what = std::string("type ") + name +
-                           " has the name of a built-in type of another kind";
+    if (!builtin)
+        return;
+    auto same_name = [](xyl_handle_t t, const tag_t *b) {
+        const char *n = t ? xyl_type_get_name(t) : nullptr;
+        return b ? n && strcmp(n, b->name) == 0 : !t;
+    };
+    // An array of type records against the tags they should name.
+    auto same_types = [&](xyl_handle_t array, auto tag_of, size_t count) {
+        if (xyl_get_element_count(array) != (int)count)
+            return false;
+        for (size_t i = 0; i < count; i++)
+            if (!same_name(xyl_get_element(array, (int)i), tag_of(i)))
+                return false;
+        return true;
+    };
+    bool same = xyl_type_get_kind(type) == builtin->kind &&
+                same_name(xyl_get_type(type), builtin->meta);
+    const char *meta = builtin->meta ? builtin->meta->name : "";
+    if (same && strcmp(meta, "xyl_derived_type") == 0)
+        same = same_name(xyl_type_get_base(type), builtin->base);
+    if (same && strcmp(meta, "xyl_array_type") == 0)
+        same = same_name(xyl_get_slot_named(type, "xyl_element_type"), builtin->base);
+    if (same && strcmp(meta, "xyl_scalar_type") == 0)
+        same = (uint32_t)xyl_get_int32(xyl_get_slot_named(type, "xyl_type_size")) ==
+               builtin->tag_size;
+    if (same)
+        same = same_types(xyl_get_slot_named(type, "xyl_properties"),
+                          [&](size_t i) { return builtin->props[i]; }, builtin->props.size());
+    if (same && (strcmp(meta, "xyl_array_type") == 0 || strcmp(meta, "xyl_struct_type") == 0))
+        same = same_types(xyl_get_slot_named(type, "xyl_slot_types"),
+                          [&](size_t i) { return builtin->slots[i].slot_tag; },
+                          builtin->slots.size());
+    if (same && strcmp(meta, "xyl_struct_type") == 0) {
+        xyl_handle_t names = xyl_get_slot_named(type, "xyl_slot_names");
+        for (size_t i = 0; same && names && i < builtin->slots.size(); i++) {
+            const char *n = xyl_get_chars(xyl_get_element(names, (int)i));
+            const char *want = builtin->slots[i].name;
+            same = want ? n && strcmp(n, want) == 0 : true;
+        }
+    }
+    if (!same) {
+        std::string what = std::string("type ") + name + " is not the built-in type of its name";
         s_bad_file(what.c_str());
     }
 }
@@ -1412,6 +1456,13 @@ std::unordered_map<std::string, std::vector<int>> s_by_name;
 int duplicate_probe_counter = 0;
 
 probe_rec *s_syn[8];                    // the synthetic probes by id
+// The probes whose decoded slots synthetic probes 3 to 7 describe, by the
+// beginning of their names.
+const struct {
+    const char *prefix;
+    int id;
+} s_decoded_rows[] = {{"syscall_start", 3}, {"syscall_end", 4}, {"address_fault", 5},
+                      {"strategy", 6}, {"thread_block", 7}};
 // Probes by type record with their decoding, for the per-event lookup: an
 // open-addressing table built once the probes are final.
 struct probe_entry {
@@ -1472,6 +1523,7 @@ int process_duplicate_probes(probe_rec *probe, void *arg);
 void find_duplicate_probe(probe_rec *entry, probe_rec *current);
 void rename_duplicate_probe(probe_rec *probe, int number);
 int check_for_probes_to_filter(probe_rec *probe);
+bool s_is_linked(const probe_rec *probe);
 void probe_dup(probe_rec *real, probe_rec *synthetic, const std::vector<slot_rec> &extra);
 int process_synthetic_event(event_rec *event, void *arg);
 int process_event(event_rec *event, void *counter);
@@ -1574,8 +1626,26 @@ namespace {
 
 int process_duplicate_probes(probe_rec *probe, void *)
 {
-    if (probe->replaced_by || probe->synthetic_id || check_for_probes_to_filter(probe))
+    if (probe->replaced_by || probe->synthetic_id)
         return 0;
+    if (check_for_probes_to_filter(probe)) {
+        // A decoded probe's synthetic probe takes its attribute string: the
+        // probes of other names that share it fold into the synthetic probe,
+        // as they fold into the probe when they come first. Probes linked
+        // to synthetic probes themselves are linked in their own turn.
+        probe_rec *synthetic = probe->replaced_by;
+        auto it = probe->attributes && synthetic->synthetic_id >= 3
+                      ? s_by_attributes.find(probe->attributes)
+                      : s_by_attributes.end();
+        if (it != s_by_attributes.end()) {
+            for (int i : it->second) {
+                probe_rec *entry = get_probe_by_index(i);
+                if (!entry->synthetic_id && !entry->replaced_by && !s_is_linked(entry))
+                    entry->replaced_by = synthetic;
+            }
+        }
+        return 0;
+    }
     duplicate_probe_counter = 1;
     // Probes of the same name are renamed in table order, those of the same
     // attribute string folded into this one. The lists are copied: renaming
@@ -1623,6 +1693,17 @@ void rename_duplicate_probe(probe_rec *probe, int number)
     s_set_name(probe, *probe->name + suffix);
 }
 
+// Whether check_for_probes_to_filter links the probe to a synthetic probe.
+bool s_is_linked(const probe_rec *probe)
+{
+    if (s_name_starts_with(probe, "thread_state"))
+        return true;
+    for (const auto &row : s_decoded_rows)
+        if (s_name_starts_with(probe, row.prefix) && s_syn[row.id])
+            return true;
+    return false;
+}
+
 int check_for_probes_to_filter(probe_rec *probe)
 {
     if (s_name_starts_with(probe, "thread_state")) {
@@ -1656,12 +1737,7 @@ int check_for_probes_to_filter(probe_rec *probe)
         return 1;
     }
 
-    static const struct {
-        const char *prefix;
-        int id;
-    } rows[] = {{"syscall_start", 3}, {"syscall_end", 4}, {"address_fault", 5},
-                {"strategy", 6}, {"thread_block", 7}};
-    for (const auto &row : rows) {
+    for (const auto &row : s_decoded_rows) {
         if (!s_name_starts_with(probe, row.prefix) || !s_syn[row.id])
             continue;
         std::vector<slot_rec> extra;

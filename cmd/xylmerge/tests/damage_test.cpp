@@ -203,18 +203,65 @@ TEST(DamagedTypes, ThreadStateProbeKeepsItsSyntheticProbesBesideAnotherOfItsAttr
               (std::vector<std::string>{"thread_runnable", "thread_state", "thread_stats"}));
 }
 
+// Types are found by name in the merged file: one name for two types of a
+// file (here the time-delta type under the name of the microstate type,
+// which would have the deltas written in 8 bits) is refused.
+TEST(DamagedTypes, TwoTypesOfOneNameAreRefused)
+{
+    merge_run m;
+    std::string file = m.file(0);
+    trace t;
+    kernel_types k = dmg::facility_types(t);
+    k.time_delta = t.derived("xyl_microstate", &g_uint32_tag);
+    k.ksched = dmg::kernel_schedule(t, k);
+    k.thread_state = t.probe("thread_state", {{k.time_delta, "time_delta"},
+                                              {k.microstate, "state"},
+                                              {k.kthread_id, "tid"}});
+    ASSERT_TRUE(t.write(file, {
+        event{k.thread_state, k.ksched, dmg::kernel_sched(KTID, 1000), {300, 1, KTID}},
+        event{k.thread_state, k.ksched, dmg::kernel_sched(KTID, 1000), {1000, 1, KTID}},
+    }));
+    expect_refused(m.merge({file}), m, file, "two types named xyl_microstate");
+}
+
+// The built-in types of a file say how its type records read, and the
+// merged file takes a type of a built-in's name for the built-in: a
+// built-in type record that is not the built-in (xyl_opaque derived from
+// uint8 rather than uint32) is refused.
+TEST(DamagedTypes, DamagedBuiltInTypeIsRefused)
+{
+    merge_run m;
+    std::string file = m.file(0);
+    ASSERT_TRUE(write_states(file, {1000, 2000}));
+    // The record of xyl_opaque, as the independent decoder finds it: its base
+    // reference (slot xyl_derived_base, at 12) names xyl_uint8 instead.
+    run_result r = xtest::run({"python3", test_dir() + "/xyldecode.py", "--no-records", file});
+    size_t at = r.out.find(" name=xyl_opaque meta=xyl_derived_type off=");
+    ASSERT_NE(at, std::string::npos);
+    size_t off = std::stoul(r.out.substr(r.out.find("off=", at) + 4)) + 12;
+    size_t uint8_at = r.out.find("type id=", r.out.rfind("\n", r.out.find(" name=xyl_uint8 ")));
+    uint32_t uint8_id = (uint32_t)std::stoul(r.out.substr(uint8_at + 8));
+    std::string data = xtest::read_file(file);
+    ASSERT_EQ((uint8_t)data[off], 0x80);
+    for (int i = 0; i < 4; i++)
+        data[off + (size_t)i] = (char)((0x80000000u | uint8_id) >> (24 - 8 * i));
+    xtest::write_file(file, data);
+    expect_refused(m.merge({file}), m, file,
+                   "type xyl_opaque is not the built-in type of its name");
+}
+
 // ---------------------------------------------------------------------------
 // The time-delta slot and repeated slot names
 // ---------------------------------------------------------------------------
 
 // The delta is copied as it is: only a 32-bit unsigned integer keeps every
-// delta, and so the merged file's times. Another type, or one whose name
-// makes the merged file take it for a built-in type of another kind, is
-// refused; a built-in of 32 unsigned bits is taken.
+// delta, and so the merged file's times. Another type, or one that carries
+// the name of a built-in type of another kind (the merged file would take it
+// for that built-in), is refused; a built-in of 32 unsigned bits is taken.
 TEST(DamagedTypes, TimeDeltaSlotMustBeA32BitUnsignedInteger)
 {
-    enum { UINT8, INT32, SLOT_NAMES, PROBE, NAMED_TYPE, NAMED_SIZE, PLAIN_UINT32 };
-    for (int c : {UINT8, INT32, SLOT_NAMES, PROBE, NAMED_TYPE, NAMED_SIZE, PLAIN_UINT32}) {
+    enum { UINT8, INT32, SLOT_NAMES, PROBE, NAMED_TYPE, BUILTIN_SIZE, PLAIN_UINT32 };
+    for (int c : {UINT8, INT32, SLOT_NAMES, PROBE, NAMED_TYPE, BUILTIN_SIZE, PLAIN_UINT32}) {
         SCOPED_TRACE(c);
         merge_run m;
         std::string file = m.file(0);
@@ -229,7 +276,7 @@ TEST(DamagedTypes, TimeDeltaSlotMustBeA32BitUnsignedInteger)
         case SLOT_NAMES: delta = &g_slot_names_tag; break;
         case PROBE: delta = other; break;
         case NAMED_TYPE: delta = t.derived("xyl_type", &g_uint32_tag); break;
-        case NAMED_SIZE: delta = t.derived("xyl_size", &g_uint32_tag); break;
+        case BUILTIN_SIZE: delta = &g_size_tag; break;
         case PLAIN_UINT32: delta = &g_uint32_tag; break;
         }
         tag_t *probe = t.probe("func_start", {{delta, "time_delta"}, {&g_uint32_tag, "caller"}});
@@ -238,14 +285,14 @@ TEST(DamagedTypes, TimeDeltaSlotMustBeA32BitUnsignedInteger)
             event{probe, k.ksched, dmg::kernel_sched(KTID, 1000000), {200, 8}},
         }));
         run_result r = m.merge({file});
-        if (c == NAMED_SIZE || c == PLAIN_UINT32) {
+        if (c == BUILTIN_SIZE || c == PLAIN_UINT32) {
             EXPECT_EQ(r.status, 0) << r.err;
             run_result chk = check(m.out, {"--expect", "first_time=1000200", "--expect",
                                            "last_time=1000300"});
             EXPECT_EQ(chk.status, 0) << chk.out;
         } else if (c == NAMED_TYPE) {
             expect_refused(r, m, file,
-                           "type xyl_type has the name of a built-in type of another kind");
+                           "type xyl_type is not the built-in type of its name");
         } else {
             expect_refused(r, m, file,
                            "time_delta of probe type func_start is not a 32-bit unsigned integer");
@@ -304,7 +351,7 @@ TEST(DamagedTypes, TimeBaseMustBeA64BitSignedInteger)
             event{k.thread_state, k.ksched, dmg::kernel_sched(KTID, 1000 + 256), {0, 1, KTID}},
         }));
         expect_refused(m.merge({file}), m, file,
-                       renamed ? "type xyl_uint8 has the name of a built-in type of another kind"
+                       renamed ? "type xyl_uint8 is not the built-in type of its name"
                                : "time_base of type xyl_kernel_schedule is not a 64-bit signed "
                                  "integer");
     }
