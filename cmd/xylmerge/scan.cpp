@@ -340,7 +340,9 @@ void s_check_slot_names(const char *type, xyl_handle_t names);
 void s_check_record_slots(xyl_handle_t record, const char *type);
 void s_check_probe_names(const file_load &f);
 void s_check_sched_type(xyl_handle_t schedule);
-bool s_is_uint32(xyl_handle_t value);
+void s_check_slot_type(const char *type, const char *slot, xyl_handle_t slot_type);
+bool s_is_uint32(xyl_handle_t type);
+int s_root_size(xyl_handle_t type);
 void s_check_builtin_name(xyl_handle_t type, const char *name);
 int64_t s_event_time(int64_t base, int64_t delta, bool subtract = false);
 void s_note_time(file_load &f, int64_t time);
@@ -489,6 +491,7 @@ void parse_probe_data_record(xyl_handle_t handle, int thread_state_flag, probe_r
     for (int j = 2; j < count; j++) {
         const char *slot_name = xyl_get_chars(xyl_get_element(names, j));
         xyl_handle_t type = xyl_get_element(types, j);
+        s_check_slot_type(probe_name, slot_name, type);
         if (!slot_name)
             continue;  // an unnamed slot cannot be copied by name
         if (thread_state_flag && !s_starts_with(slot_name, "state"))
@@ -770,12 +773,60 @@ void s_check_record_slots(xyl_handle_t record, const char *type)
     }
 }
 
-// A schedule type names each slot once, and its time base is a 64-bit
-// signed integer, which the merged file's schedule records copy.
+// Whether values of a type hold a record of a probe type: probe types are
+// the types of events, and a copy of one as the type of a value would be a
+// probe of the merged file that no event has and no total counts.
+bool s_holds_probe_type(xyl_handle_t type, int depth)
+{
+    for (uint32_t steps = 0; xyl_type_get_base(type) && steps <= TAGDIR_MAX; steps++)
+        type = xyl_type_get_base(type);
+    if (!type || depth > 8)
+        return false;
+    const char *meta = xyl_get_type_name(type);
+    if (meta && strcmp(meta, "xyl_probe_type") == 0)
+        return true;
+    if (xyl_handle_t element = xyl_get_slot_named(type, "xyl_element_type"))
+        return s_holds_probe_type(element, depth + 1);
+    xyl_handle_t types = xyl_get_slot_named(type, "xyl_slot_types");
+    for (int i = 1; types && i < xyl_get_element_count(types); i++)
+        if (s_holds_probe_type(xyl_get_element(types, i), depth + 1))
+            return true;
+    return false;
+}
+
+// A slot of a probe or schedule type holds no record of a probe type.
+void s_check_slot_type(const char *type, const char *slot, xyl_handle_t slot_type)
+{
+    if (slot_type && s_holds_probe_type(slot_type, 0)) {
+        std::string what = std::string("slot ") + (slot ? slot : "") + " of type " +
+                           (type ? type : "") + " holds a record of a probe type";
+        s_bad_file(what.c_str());
+    }
+}
+
+// A schedule type names each slot once and holds no record of a probe
+// type; its ids are 32-bit integers and its time base is a 64-bit signed
+// integer: the merged file's schedule records, of the first such type,
+// hold the values read from those of every file.
 void s_check_sched_type(xyl_handle_t schedule)
 {
     const char *type = xyl_get_type_name(schedule);
     s_check_record_slots(schedule, type);
+    xyl_handle_t types = xyl_get_slot_named(xyl_get_type(schedule), "xyl_slot_types");
+    for (int i = 1; types && i < xyl_get_element_count(types); i++)
+        s_check_slot_type(type, xyl_get_slot_name(schedule, i), xyl_get_element(types, i));
+    for (const char *id : {"tid", "lwpid", "pid", "cpuid"}) {
+        int i = xyl_get_slot_index(schedule, id);
+        if (i < 0)
+            continue;
+        xyl_handle_t t = xyl_get_element(types, i);
+        int kind = xyl_type_get_kind(t);
+        if ((kind != XYL_KIND_INT32 && kind != XYL_KIND_UINT32) || s_root_size(t) != 4) {
+            std::string what = std::string("slot ") + id + " of type " + (type ? type : "") +
+                               " is not a 32-bit integer";
+            s_bad_file(what.c_str());
+        }
+    }
     xyl_handle_t base = xyl_get_slot_named(schedule, "time_base");
     if (base && (xyl_type_get_kind(xyl_get_type(base)) != XYL_KIND_INT64 ||
                  tag_scalar_width(base) != 8)) {
@@ -868,10 +919,19 @@ bool s_is_uint32(xyl_handle_t type)
         named = named || builtin;
         xyl_handle_t base = xyl_type_get_base(type);
         if (!base)
-            return named && xyl_get_int32(xyl_get_slot_named(type, "xyl_type_size")) == 4;
+            return named && s_root_size(type) == 4;
         type = base;
     }
     return false;
+}
+
+// The size of the values of a type: its root's xyl_type_size (0 for a root
+// without one).
+int s_root_size(xyl_handle_t type)
+{
+    for (uint32_t steps = 0; xyl_type_get_base(type) && steps <= TAGDIR_MAX; steps++)
+        type = xyl_type_get_base(type);
+    return xyl_get_int32(xyl_get_slot_named(type, "xyl_type_size"));
 }
 
 // base + delta (or base - delta), an event time in ns; a time beyond

@@ -357,6 +357,38 @@ TEST(DamagedTypes, TimeBaseMustBeA64BitSignedInteger)
     }
 }
 
+// Slots whose values the merged file could not hold as they are read: a
+// probe's slot of a probe type (its copy would be a probe type of the
+// merged file that no event has and total_probes does not count), schedule
+// ids that are not 32-bit integers (the merged file's schedule records, of
+// the first file's type, hold the ids of every file).
+TEST(DamagedTypes, SlotsOfTypesTheMergedFileCannotHoldAreRefused)
+{
+    enum { PROBE_SLOT, ARRAY_CPU, NARROW_TID };
+    for (int c : {PROBE_SLOT, ARRAY_CPU, NARROW_TID}) {
+        SCOPED_TRACE(c);
+        merge_run m;
+        std::string file = m.file(0);
+        trace t;
+        kernel_types k = dmg::facility_types(t);
+        if (c == NARROW_TID)
+            k.kthread_id = k.microstate;
+        if (c == ARRAY_CPU)
+            k.cpuid = &g_array_tag;
+        k.ksched = dmg::kernel_schedule(t, k);
+        tag_t *other = t.probe("func_end", {{k.time_delta, "time_delta"}});
+        tag_t *probe = t.probe("func_start", {{k.time_delta, "time_delta"},
+                                              {c == PROBE_SLOT ? other : &g_uint32_tag, "caller"}});
+        ASSERT_TRUE(t.write(file, {
+            event{probe, k.ksched, dmg::kernel_sched(KTID, 1000), {0, 7}},
+        }));
+        const char *what[] = {"slot caller of type func_start holds a record of a probe type",
+                              "slot cpuid of type xyl_kernel_schedule is not a 32-bit integer",
+                              "slot tid of type xyl_kernel_schedule is not a 32-bit integer"};
+        expect_refused(m.merge({file}), m, file, what[c]);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Times near the ends of 64 bits
 // ---------------------------------------------------------------------------
