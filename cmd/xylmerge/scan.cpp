@@ -838,11 +838,24 @@ void s_check_sched_type(xyl_handle_t schedule)
 
 // A probe type must not carry the name of another type of its file, nor
 // two other types one name: the merged file finds types by name.
+// Every event's type must be one of the probe types read from the file:
+// the events are written with their probes (a damaged record can hide a
+// probe type's record from the walk).
 void s_check_probe_names(const file_load &f)
 {
+    std::unordered_set<xyl_handle_t> types;
     for (const probe_rec &probe : f.probes) {
         if (probe.name && f.type_names.count(*probe.name)) {
             std::string what = "probe type " + *probe.name + " has the name of another type";
+            s_bad_file(what.c_str());
+        }
+        types.insert(probe.type_record);
+    }
+    for (const auto &[type, info] : f.type_cache) {
+        if (!types.count(type)) {
+            const char *name = xyl_type_get_name(type);
+            std::string what = std::string("events of probe type ") + (name ? name : "") +
+                               ", whose type record is damaged";
             s_bad_file(what.c_str());
         }
     }
@@ -1800,6 +1813,15 @@ int check_for_probes_to_filter(probe_rec *probe)
     for (const auto &row : s_decoded_rows) {
         if (!s_name_starts_with(probe, row.prefix) || !s_syn[row.id])
             continue;
+        // A probe of this kind with the attribute string that a synthetic
+        // probe of another kind took (one of the two names is damaged) folds
+        // into that one: one attribute string, one probe.
+        for (int id = 3; id <= 7; id++) {
+            if (id != row.id && s_syn[id] && s_syn[id]->name && s_attributes_equal(s_syn[id], probe)) {
+                probe->replaced_by = s_syn[id];
+                return 1;
+            }
+        }
         std::vector<slot_rec> extra;
         switch (row.id) {
         case 3: extra = {s_slot("sys_name", "xyl_string", XYL_KIND_STRING, pvt_string_type, -1)}; break;
