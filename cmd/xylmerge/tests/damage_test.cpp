@@ -250,6 +250,39 @@ TEST(DamagedTypes, DamagedBuiltInTypeIsRefused)
                    "type xyl_opaque is not the built-in type of its name");
 }
 
+// Probes fold by attribute string. A damaged name that makes a probe of
+// another name share the attribute string of a probe whose decoded slots a
+// synthetic probe describes folds it into that synthetic probe, whichever
+// comes first, and whether its name is that of another decoded kind or of
+// none: the merged file has one probe type per attribute string.
+TEST(DamagedTypes, ProbesSharingADecodedProbesAttributesFoldIntoItsSyntheticProbe)
+{
+    const char *attrs = "name syscall_start;keys kernel,syscall";
+    for (const char *renamed : {"address_fault", "syscall_stbrt"}) {
+        for (int first : {0, 1}) {
+            SCOPED_TRACE(std::string(renamed) + (first ? " first" : " second"));
+            merge_run m;
+            for (int rank = 0; rank < 2; rank++) {
+                trace t;
+                kernel_types k = dmg::facility_types(t);
+                k.ksched = dmg::kernel_schedule(t, k);
+                tag_t *p = t.probe(rank == first ? renamed : "syscall_start",
+                                   {{k.time_delta, "time_delta"}, {&g_int32_tag, "sysnum"}},
+                                   attrs);
+                uint32_t ktid = KTID + 0x100 * (uint32_t)rank;
+                ASSERT_TRUE(t.write(m.file(rank), {
+                    event{p, k.ksched, dmg::kernel_sched(ktid, 1000000 + rank), {0, 4}},
+                }));
+            }
+            run_result r = m.merge({m.file(0), m.file(1)});
+            ASSERT_EQ(r.status, 0) << r.err;
+            run_result c = check(m.out, {"--expect", "total_events=2", "--expect",
+                                         "total_probes=1"});
+            EXPECT_EQ(c.status, 0) << c.out;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The time-delta slot and repeated slot names
 // ---------------------------------------------------------------------------
