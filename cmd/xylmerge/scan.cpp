@@ -338,6 +338,7 @@ void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule);
 void s_record_type(xyl_handle_t *remembered, xyl_handle_t value);
 void s_check_slot_names(const char *type, xyl_handle_t names);
 void s_check_record_slots(xyl_handle_t record, const char *type);
+[[noreturn]] void s_two_slots_named(const char *type, const char *slot);
 void s_check_probe_names(const file_load &f);
 void s_check_sched_type(xyl_handle_t schedule);
 void s_check_slot_type(const char *type, const char *slot, xyl_handle_t slot_type);
@@ -747,13 +748,16 @@ void s_check_slot_names(const char *type, xyl_handle_t names)
         const char *a = xyl_get_chars(xyl_get_element(names, i));
         for (int j = 0; a && j < i; j++) {
             const char *b = xyl_get_chars(xyl_get_element(names, j));
-            if (b && strcmp(a, b) == 0) {
-                std::string what = std::string("type ") + (type ? type : "") +
-                                   " has two slots named " + a;
-                s_bad_file(what.c_str());
-            }
+            if (b && strcmp(a, b) == 0)
+                s_two_slots_named(type, a);
         }
     }
+}
+
+[[noreturn]] void s_two_slots_named(const char *type, const char *slot)
+{
+    std::string what = std::string("type ") + (type ? type : "") + " has two slots named " + slot;
+    s_bad_file(what.c_str());
 }
 
 // The same for the slots of a record's type.
@@ -764,11 +768,8 @@ void s_check_record_slots(xyl_handle_t record, const char *type)
         const char *a = xyl_get_slot_name(record, i);
         for (int j = 0; a && j < i; j++) {
             const char *b = xyl_get_slot_name(record, j);
-            if (b && strcmp(a, b) == 0) {
-                std::string what = std::string("type ") + (type ? type : "") +
-                                   " has two slots named " + a;
-                s_bad_file(what.c_str());
-            }
+            if (b && strcmp(a, b) == 0)
+                s_two_slots_named(type, a);
         }
     }
 }
@@ -836,11 +837,10 @@ void s_check_sched_type(xyl_handle_t schedule)
     }
 }
 
-// A probe type must not carry the name of another type of its file, nor
-// two other types one name: the merged file finds types by name.
-// Every event's type must be one of the probe types read from the file:
-// the events are written with their probes (a damaged record can hide a
-// probe type's record from the walk).
+// Once a file is walked: no probe type carries the name of another type of
+// the file (the merged file finds types by name), and every event's type is
+// one of the probe types read (the events are written with their probes; a
+// damaged record can hide a probe type's record from the walk).
 void s_check_probe_names(const file_load &f)
 {
     std::unordered_set<xyl_handle_t> types;
