@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -713,7 +714,10 @@ TEST(DamageCampaign, DamagedInputsNeitherCrashHangNorMisreport)
 
     std::vector<std::string> merged;
     int refused = 0, merged_ok = 0;
+    std::map<std::string, std::pair<int, int>> by_kind;  // merged, refused
     for (const variant &v : vs) {
+        std::string kind = v.what.substr(0, v.what.find_first_of(" :"));
+        (v.status == 0 ? by_kind[kind].first : by_kind[kind].second)++;
         std::string id = v.dir.substr(v.dir.rfind('/') + 1) + " (" + v.what + ")";
         EXPECT_NE(v.status, -2) << id << ": still running after " << TIME_LIMIT_S << " s";
         EXPECT_TRUE(v.status == 0 || v.status == 1)
@@ -747,6 +751,8 @@ TEST(DamageCampaign, DamagedInputsNeitherCrashHangNorMisreport)
         }
     }
     printf("%d variants in %.1f s: %d merged, %d refused\n", variants, elapsed, merged_ok, refused);
+    for (const auto &[kind, n] : by_kind)
+        printf("  %-6s %4d merged, %4d refused\n", kind.c_str(), n.first, n.second);
     // The campaign must keep both outcomes to test anything.
     EXPECT_GT(merged_ok, variants / 10);
     EXPECT_GT(refused, variants / 10);
