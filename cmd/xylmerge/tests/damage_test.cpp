@@ -283,6 +283,34 @@ TEST(DamagedTypes, ProbesSharingADecodedProbesAttributesFoldIntoItsSyntheticProb
     }
 }
 
+// A damaged record can hide the record after it from the walk: here the
+// string before the thread_state probe type, grown to the end of its block.
+// The events of the hidden probe type are refused with the file, rather
+// than met later without a probe.
+TEST(DamagedTypes, EventsOfAHiddenProbeTypeAreRefused)
+{
+    merge_run m;
+    std::string file = m.file(0);
+    ASSERT_TRUE(write_states(file, {1000, 2000}));
+    static const char grow[] =
+        "import sys\n"
+        "sys.path.insert(0, sys.argv[1])\n"
+        "import xyldecode\n"
+        "f = xyldecode.parse(sys.argv[2])\n"
+        "d = bytearray(open(sys.argv[2], 'rb').read())\n"
+        "recs = f.records\n"
+        "i = [k for k, r in enumerate(recs) if r.type == 'xyl_probe_type'][0]\n"
+        "s = recs[i - 1]\n"
+        "b = [b for b in f.blocks if b.off <= s.off < b.off + 512][0]\n"
+        "assert s.string is not None and recs[i].off // 512 == s.off // 512\n"
+        "d[s.off + 4:s.off + 8] = (b.off + b.bytes_valid - s.off).to_bytes(4, 'big')\n"
+        "open(sys.argv[2], 'wb').write(d)\n";
+    run_result p = xtest::run({"python3", "-c", grow, test_dir(), file});
+    ASSERT_EQ(p.status, 0) << p.err;
+    expect_refused(m.merge({file}), m, file,
+                   "events of probe type thread_state, whose type record is damaged");
+}
+
 // ---------------------------------------------------------------------------
 // The time-delta slot and repeated slot names
 // ---------------------------------------------------------------------------
