@@ -74,7 +74,8 @@ void put_be(std::string &d, size_t off, uint64_t v, int bytes)
 struct trace_map {
     std::vector<std::pair<size_t, size_t>> type_names;  // chars, length
     std::vector<std::pair<size_t, size_t>> slot_names;  // chars, length
-    std::vector<size_t> slot_type_refs;                 // 4-byte type references
+    std::vector<size_t> slot_type_refs;                 // 4-byte type references (slots,
+                                                        // bases, elements)
     std::vector<uint32_t> type_ref_words;               // words that name a type (tag pass)
     std::vector<size_t> time_bases;                     // 8-byte time_base slots
     std::vector<size_t> events;                         // event records (tag word; delta at +4)
@@ -113,6 +114,13 @@ trace_map map_trace(const std::string &path)
             xyl_handle_t names = xyl_get_slot_named(h, "xyl_slot_names");
             for (int i = 0; names && i < xyl_get_element_count(names); i++)
                 map_string(m, xyl_get_element(names, i), t.slot_names);
+            // A derived type's base and an array's element type: references
+            // to types as well.
+            const char *meta = xyl_get_type_name(h);
+            if (meta && strcmp(meta, "xyl_derived_type") == 0)
+                t.slot_type_refs.push_back(off + 12);
+            if (meta && strcmp(meta, "xyl_array_type") == 0)
+                t.slot_type_refs.push_back(off + 20);
             xyl_handle_t types = xyl_get_slot_named(h, "xyl_slot_types");
             if (types) {
                 size_t arr = offset_in(m, xyl_get_raw(types));
