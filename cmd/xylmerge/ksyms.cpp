@@ -48,6 +48,8 @@ void ksym_init(const char *path)
         fail(1, gettext("cannot open ksym file %s"), path);
     if (rc == -2)
         fail(1, gettext("error in closing ksym file %s"), path);
+    if (rc == -3)
+        fail(0, gettext("kernel symbol file %s is not a regular file"), path);
     std::string err;
     if (ksym_parse(data.data(), data.size(), path, err) != 0)
         fail(0, "%s", err.c_str());

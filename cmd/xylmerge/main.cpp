@@ -20,7 +20,10 @@
 #include <cstring>
 #include <new>
 
+#include "clock.h"
+#include "files.h"
 #include "ksyms.h"
+#include "outfile.h"
 #include "print.h"
 #include "scan.h"
 #include "table.h"
@@ -34,6 +37,7 @@ extern char **environ;
 const char *g_cmdname = "xylmerge";
 const char *g_outfilename = nullptr;
 const char *g_ksyms_file_name = nullptr;
+const char *g_listfilename = nullptr;
 int g_print = 0;
 int g_verbose = 0;
 const char *g_clockfilename = nullptr;
@@ -63,6 +67,7 @@ static bool s_too_long(const std::string &line)
 
 [[maybe_unused]] static void s_out_of_memory();
 static std::string s_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+[[maybe_unused]] static bool s_usable_clock_file(const char *path);
 
 #ifndef XYLMERGE_NO_MAIN
 int main(int argc, char **argv)
@@ -73,6 +78,7 @@ int main(int argc, char **argv)
     textdomain("SYS_TEST");
     g_malloc_err_str = gettext("internal error: out of memory");
     std::set_new_handler(s_out_of_memory);
+    outfile_catch_signals();
 
     if (getenv("XYLMERGEWAITFORATTACH")) {
         g_wait_for_attach = 1;
@@ -89,6 +95,11 @@ int main(int argc, char **argv)
     int n = 0;
     std::vector<std::string> list = scanargs(argc, argv, &n);
 
+    // What would fail late or destroy an input is found before loading:
+    // the inputs are checked, and the file to write is made now.
+    check_run_files(n, list, g_listfilename);
+    outfile_open(g_outfilename);
+
     if (g_ksyms_file_name)
         ksym_init(g_ksyms_file_name);
 
@@ -96,12 +107,21 @@ int main(int argc, char **argv)
 
     if (get_table_size(TABLE_EVENTS) > 0)
         print_merged_output();
-    remove_loaded_tracefiles();
+    else
+        outfile_discard();
+    // A device written in place holds no merged trace: the inputs stay.
+    bool keep_inputs = outfile_is_device();
+    if (!keep_inputs)
+        remove_loaded_tracefiles();
 
     free_tables();
-    delete_tracefiles(n, list);
-    if (!g_unused_clockfile.empty())
-        delete_file(g_unused_clockfile.c_str());
+    if (!keep_inputs) {
+        delete_tracefiles(n, list);
+        // The clock file of a one-host job is not used; it goes with the
+        // inputs when it is one.
+        if (!g_unused_clockfile.empty() && s_usable_clock_file(g_unused_clockfile.c_str()))
+            delete_file(g_unused_clockfile.c_str());
+    }
 
     if (g_events_lost)
         printf("%s", gettext("Warning: some events have been lost because the number of events "
@@ -115,6 +135,7 @@ std::vector<std::string> scanargs(int argc, char **argv, int *n)
 {
     g_ksyms_file_name = nullptr;
     g_outfilename = nullptr;
+    g_listfilename = nullptr;
     const char *listfile = nullptr;
     int error = 0;
     int c;
@@ -143,8 +164,10 @@ std::vector<std::string> scanargs(int argc, char **argv, int *n)
     if (!list.empty() && listfile)
         usage("use of -f incompatible with specifying trace files");
 
-    if (listfile)
+    if (listfile) {
+        g_listfilename = listfile;
         return get_tracefile_list(listfile, n);
+    }
 
     for (const std::string &entry : list)
         if (entry.find(':') == std::string::npos)
@@ -223,8 +246,10 @@ void fail(int errno_flag, const char *format, ...)
 
 void delete_file(const char *path)
 {
+    // Only a regular file: a device or anything else named in its place is
+    // never what the run meant to remove.
     struct stat st;
-    if (!path || stat(path, &st) != 0)
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return;
     // "--": a path that begins with '-' is still a path.
     char rm[] = "/bin/rm", dashes[] = "--";
@@ -243,10 +268,13 @@ std::vector<std::string> get_tracefile_list(const char *path, int *n)
 {
     *n = 0;
     std::string data;
-    if (!path || !*path || read_whole_file(path, data) == -1) {
+    int read = !path || !*path ? -1 : read_whole_file(path, data);
+    if (read == -1) {
         fprintf(stderr, "unable to read file %s\n", path ? path : "");
         exit(1);
     }
+    if (read == -3)
+        fail(0, gettext("list file %s is not a regular file"), path);
     tracelist list;
     std::string err;
     int rc = parse_tracefile_list(data.data(), data.size(), path, list, err);
@@ -282,7 +310,9 @@ std::vector<std::string> get_tracefile_list(const char *path, int *n)
 
 int read_whole_file(const char *path, std::string &data)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = open_input_file(path);
+    if (fd == -2)
+        return -3;
     if (fd < 0)
         return -1;
     char buf[65536];
@@ -489,6 +519,21 @@ int parse_tracefile_list(const char *data, size_t size, const char *path, tracel
 // ---------------------------------------------------------------------------
 // Helpers
 // ---------------------------------------------------------------------------
+
+// A clock file that the clock module would use: a regular file of the
+// clock file's form, and not one of the job's trace files.
+static bool s_usable_clock_file(const char *path)
+{
+    if (clock_file_is_trace_file())
+        return false;
+    std::string data;
+    if (read_whole_file(path, data) != 0)
+        return false;
+    int32_t ranks;
+    int64_t rows;
+    return clock_check_image(reinterpret_cast<const uint8_t *>(data.data()), data.size(), &ranks,
+                             &rows) == 0;
+}
 
 static void s_out_of_memory()
 {

@@ -11,11 +11,12 @@
 extern const char *g_cmdname;          // argv[0]
 extern const char *g_outfilename;      // -o
 extern const char *g_ksyms_file_name;  // -k, or null
+extern const char *g_listfilename;     // -f, or null
 extern int g_print;                    // -p
 extern int g_verbose;                  // -v / -s
 extern const char *g_clockfilename;    // from the list file, or null
 // A clock file the list names although all ranks share one host: not used,
-// and removed at the end of a run that succeeded.
+// and removed at the end of a run that succeeded when it is a clock file.
 extern std::string g_unused_clockfile;
 extern const char *g_malloc_err_str;   // catalogue text of the out-of-memory message
 
@@ -57,7 +58,8 @@ void set_thread_fail_hook(fail_hook_fn hook);
 unsigned processor_count();
 
 // Appends the content of the file at path to data: 0, -1 when it cannot be
-// opened or read, -2 when only its close failed (data is then complete).
+// opened or read, -2 when only its close failed (data is then complete), -3
+// when it is not a regular file (opened without waiting: nothing is read).
 int read_whole_file(const char *path, std::string &data);
 
 // Scanning the words of a text line (the list file, the kernel symbol
@@ -67,8 +69,9 @@ int read_whole_file(const char *path, std::string &data);
 bool is_blank(char c);
 bool scan_word(const char *&s, std::string &word);
 
-// Removes the file at path when it exists, with /bin/rm and no command
-// interpreter; a missing file or a null path does nothing.
+// Removes the file at path when it is a regular file, with /bin/rm and no
+// command interpreter; anything else, a missing file or a null path does
+// nothing.
 void delete_file(const char *path);
 
 #endif

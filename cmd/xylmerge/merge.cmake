@@ -13,7 +13,9 @@ add_library(xylmerge_core STATIC
   ${XYLMERGE_DIR}/map.cpp
   ${XYLMERGE_DIR}/ksyms.cpp
   ${XYLMERGE_DIR}/clock.cpp
-  ${XYLMERGE_DIR}/print.cpp)
+  ${XYLMERGE_DIR}/print.cpp
+  ${XYLMERGE_DIR}/outfile.cpp
+  ${XYLMERGE_DIR}/files.cpp)
 target_compile_definitions(xylmerge_core PRIVATE XYLMERGE_NO_MAIN)
 xyl_lto_library(xylmerge_core)
 # The cluster's remote copy and remote shell commands (rcp and rsh calling

@@ -36,6 +36,7 @@
 
 #include "ksyms.h"
 #include "main.h"
+#include "outfile.h"
 #include "scan.h"
 
 // Events written between two commits of the writer: their blocks (about
@@ -128,9 +129,7 @@ static std::mutex s_slot_maps_lock;
 // what a thread remembers of earlier ones is known by this number.
 static uint32_t s_slot_maps_generation;
 
-// The output being written: the temporary file and the path it becomes.
-static std::string s_tmp_path;  // "" when there is none to remove
-static std::string s_final_path;
+// The descriptor of the output being written (unit outfile).
 static int s_out_fd = -1;
 // Bytes of the output from its start that were handed to writeback while it
 // was written, so that the closing fsync has little left to wait for.
@@ -214,9 +213,6 @@ struct failure_note {
     std::string message;
 };
 static thread_local failure_note *s_failure_sink;
-static void s_open_output();
-static void s_finish_output();
-static void s_output_failed(const char *what);
 static tag_t *s_output_tag_of(xyl_handle_t type, const char *what);
 static tag_t *s_sched_copy(xyl_handle_t type);
 static sched_layout s_layout_of(tag_t *tag);
@@ -290,6 +286,9 @@ static void s_event_slots(event_rec *event, xylw_t *writer, xylw_rec_t *rec,
                           const prepared_event *p);
 static void s_commit_now_and_then(xylw_t *writer);
 static void s_write_events(xylw_t *writer, int n);
+// Stops before anything is written when the event records alone, laid out
+// as they will be, already take the file past the format's limit.
+static void s_stop_when_too_large(int n);
 // Ends the threads of the parallel writing, when there are (also when the
 // writing fails: they read the tables).
 static void s_stop_layout_threads();
@@ -336,12 +335,20 @@ void remove_loaded_tracefiles()
 
 void generate_output_file()
 {
-    s_open_output();
+    s_out_synced = 0;
+    s_out_fd = outfile_open(g_outfilename);
+    static bool cleanup_registered = false;
+    if (!cleanup_registered) {
+        // A run that ends on the way stops the writing threads first.
+        atexit(s_discard_output);
+        cleanup_registered = true;
+    }
     xylw_set_fail_hook(s_writer_failed);
 
     tag_boot();
     gen_misc_tags();
     walk_probe_table(gen_probe_tags, nullptr);
+    s_stop_when_too_large(get_table_size(TABLE_EVENTS));
 
     xylw_t *writer = xylw_create(s_out_fd, tagdir_peek(), tag_word(&g_file_header_tag),
                                  tag_word(&g_block_header_tag));
@@ -364,7 +371,8 @@ void generate_output_file()
     xylw_close(writer);
     xylw_free(writer);
 
-    s_finish_output();
+    s_out_fd = -1;
+    outfile_commit();
     xylw_set_fail_hook(nullptr);
 }
 
@@ -514,6 +522,40 @@ static const tag_t *s_output_tag(const event_rec *event)
 {
     const probe_rec *pr = event->probe->replaced_by ? event->probe->replaced_by : event->probe;
     return pr->output_tag;
+}
+
+uint64_t records_last_block(uint64_t first, size_t n, uint32_t (*size_of)(size_t, const void *),
+                            const void *arg)
+{
+    uint64_t block = first;
+    uint32_t valid = XYL_BLOCK_HEADER_SIZE;
+    for (size_t i = 0; i < n; i++) {
+        uint32_t size = size_of(i, arg);
+        if (valid + size > XYL_BLOCK_SIZE) {
+            block++;
+            valid = XYL_BLOCK_HEADER_SIZE;
+        }
+        valid += size;
+    }
+    return block;
+}
+
+static void s_stop_when_too_large(int n)
+{
+    // The header and directory take the first blocks. Only a table that
+    // could pass the limit is walked: a record takes one block at worst.
+    uint64_t dir_blocks = ((uint64_t)tagdir_peek() + XYL_BLOCK_SIZE - 1) / XYL_BLOCK_SIZE;
+    if (n <= 0 || (dir_blocks + (uint64_t)n + 1) * XYL_BLOCK_SIZE <= XYL_FILE_LIMIT)
+        return;
+    // The schedule records and the values of the events come on top: the
+    // event records alone give the least the file can take.
+    auto size_of = [](size_t i, const void *) -> uint32_t {
+        return s_output_tag(get_event_by_index((int)i))->tag_size;
+    };
+    uint64_t last = records_last_block(dir_blocks, (size_t)n, size_of, nullptr);
+    if ((last + 1) * XYL_BLOCK_SIZE > XYL_FILE_LIMIT)
+        s_writer_failed("output file would exceed the XYL format's limit of 4 GiB "
+                        "(32-bit file offsets)");
 }
 
 // The slots of an event record from the third on; with p, as prepared.
@@ -1163,14 +1205,8 @@ static const uint8_t *s_raw_of(xyl_handle_t record)
 static void s_discard_output()
 {
     s_stop_layout_threads();
-    if (s_out_fd >= 0) {
-        close(s_out_fd);
-        s_out_fd = -1;
-    }
-    if (!s_tmp_path.empty()) {
-        unlink(s_tmp_path.c_str());
-        s_tmp_path.clear();
-    }
+    s_out_fd = -1;
+    outfile_discard();
 }
 
 // ---------------------------------------------------------------------------
@@ -1985,74 +2021,6 @@ static void s_writer_failed(const char *message)
     }
     s_discard_output();
     fail(0, gettext("cannot write %s: %s"), g_outfilename, message);
-}
-
-static void s_output_failed(const char *what)
-{
-    int saved = errno;
-    s_discard_output();
-    errno = saved;
-    fail(1, gettext("%s %s"), what, g_outfilename);
-}
-
-// The temporary file beside the output path: mode 0600 from mkstemp, then
-// what creating the output directly would have given (0666 less the umask).
-static void s_open_output()
-{
-    s_out_synced = 0;
-    std::string target = g_outfilename;
-    struct stat st;
-    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Writing through a symbolic link replaces the file it names.
-        char *real = realpath(target.c_str(), nullptr);
-        if (real) {
-            target = real;
-            free(real);
-        }
-    }
-    if (stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            fail(1, "%s", gettext("can't open output file"));
-        }
-        if (access(target.c_str(), W_OK) != 0)
-            fail(1, "%s", gettext("can't open output file"));
-    }
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string tmpl = dir + "/." + base + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-        fail(1, "%s", gettext("can't open output file"));
-    s_out_fd = fd;
-    s_tmp_path = name.data();
-    s_final_path = target;
-    static bool cleanup_registered = false;
-    if (!cleanup_registered) {
-        atexit(s_discard_output);
-        cleanup_registered = true;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0)
-        s_output_failed(gettext("can't set the mode of"));
-}
-
-// Puts the complete file in place: on disk, closed, then renamed.
-static void s_finish_output()
-{
-    if (fsync(s_out_fd) != 0)
-        s_output_failed(gettext("can't write output file"));
-    int fd = s_out_fd;
-    s_out_fd = -1;
-    if (close(fd) != 0)
-        s_output_failed(gettext("can't write output file"));
-    if (rename(s_tmp_path.c_str(), s_final_path.c_str()) != 0)
-        s_output_failed(gettext("can't rename the new output file to"));
-    s_tmp_path.clear();
 }
 
 // The output tag of an input type, found or copied, realized.

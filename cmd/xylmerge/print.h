@@ -49,6 +49,14 @@ int count_probes(probe_rec *probe, void *counter);
 // An output probe has a name and no replacing probe.
 bool is_output_probe(const probe_rec *probe);
 
+// The number of the last block that n records of the sizes size_of gives
+// take when they are laid out one after the other from block first on, as
+// the writer lays them out (a record that does not fit in what is left of
+// a block goes to the next one). Records put between them can only move
+// the end further.
+uint64_t records_last_block(uint64_t first, size_t n, uint32_t (*size_of)(size_t, const void *),
+                            const void *arg);
+
 // One event record with its schedule record and values.
 void gen_event(event_rec *event, xylw_t *writer);
 // The schedule record for an event, reused or new: its offset from the event

@@ -30,9 +30,11 @@
 #include <unordered_set>
 
 #include "clock.h"
+#include "files.h"
 #include "ksyms.h"
 #include "main.h"
 #include "map.h"
+#include "outfile.h"
 #include "systable.h"
 #include "tag.h"
 #include "table.h"
@@ -42,6 +44,7 @@
 // ---------------------------------------------------------------------------
 
 int vardoverbose = 0;
+int g_clockfile_used = 0;
 
 static double s_now_ms()
 {
@@ -70,9 +73,13 @@ void load_tracefiles(int n, const std::vector<std::string> &list)
     vardoverbose = getenv("VARDOVERBOSE") != nullptr;
     add_synthetic_probes();
 
+    // A clock file that is one of the job's trace files is not one.
     int clock_ok = 1;
-    if (g_clockfilename)
-        clock_ok = clock_open_file(g_clockfilename);
+    g_clockfile_used = 0;
+    if (g_clockfilename) {
+        clock_ok = !clock_file_is_trace_file() && clock_open_file(g_clockfilename);
+        g_clockfile_used = clock_ok;
+    }
 
     std::vector<std::string> local_paths;
     if (copy_tracefiles(n, list, local_paths) < 0)
@@ -1055,7 +1062,9 @@ const event_type_info &s_event_type(xyl_handle_t record)
 void s_map_file(file_load &f)
 {
     const char *path = f.path.c_str();
-    int fd = open(path, O_RDONLY);
+    int fd = open_input_file(path);
+    if (fd == -2)
+        fail(0, gettext("trace file %s is not a regular file"), path);
     if (fd < 0)
         fail(1, gettext("cannot open %s"), path);
     struct stat st;
@@ -2230,15 +2239,23 @@ enum {
 };
 
 // The private folder of this run's local copies ("" until made), removed at
-// process exit whatever the outcome of the run.
+// process exit whatever the outcome of the run, and by the handlers of the
+// signals that end it.
 static char s_copy_dir[4096] = "";
+// Copies named in it so far: trace-<uid>-<pid>-<k> for k below this.
+static std::atomic<int> s_copies_named{0};
+// The children the pool runs (0: a free slot), for the signal handlers.
+static std::atomic<pid_t> s_children[POOL_MAX];
 // The copy stage ran to its end; removal runs only then.
 static int s_copy_done = 0;
 
 static std::string s_local_host_name();
 static int s_make_copy_dir(const char *base);
 static void s_remove_copy_dir();
+static void s_on_signal_cleanup();
+static bool s_loopback_address(const std::string &host);
 static void s_set_command(char **vec, std::initializer_list<const char *> args);
+static std::string s_command_missing(const char *command);
 
 const char *get_tmpdir()
 {
@@ -2257,7 +2274,7 @@ const char *get_tmpdir()
 
 int is_local_host(const std::string &host, const std::string &local)
 {
-    if (host.empty() || host == "localhost" || host == local)
+    if (host.empty() || host == "localhost" || host == local || s_loopback_address(host))
         return 1;
     if (local.empty())
         return 0;
@@ -2338,6 +2355,7 @@ int copy_tracefiles(int n, const std::vector<std::string> &list,
         char name[sizeof s_copy_dir + 64];
         snprintf(name, sizeof name, "%s/trace-%d-%d-%d", s_copy_dir, (int)getuid(),
                  (int)getpid(), count);
+        s_copies_named.store(count + 1);
         local_paths.push_back(name);
         if (vardoverbose)
             printf(gettext("Processing file %s\n"), entry.c_str());
@@ -2347,6 +2365,14 @@ int copy_tracefiles(int n, const std::vector<std::string> &list,
     }
 
     if (count > 0) {
+        // A missing command would fail once for every file, and say less.
+        if (access(XYL_RCP, X_OK) != 0) {
+            args_free(table, n);
+            std::string why = s_command_missing(XYL_RCP);
+            fail(0, gettext("copying the remote trace files failed: the remote copy command %s "
+                            "cannot be run (%s); the build setting XYL_RCP names it"),
+                 XYL_RCP, why.c_str());
+        }
         if (g_verbose) {
             printf("Copying remote files...\n");
             fflush(stdout);
@@ -2391,11 +2417,22 @@ void delete_tracefiles(int n, const std::vector<std::string> &list)
     }
 
     double start = s_now_ms();
-    if (!vardoverbose)
+    if (!vardoverbose && count > 0 && access(XYL_RSH, X_OK) != 0) {
+        // Failed removals are not the run's failure; a missing command is
+        // said once.
+        std::string why = s_command_missing(XYL_RSH);
+        fflush(stdout);
+        fprintf(stderr,
+                gettext("%s: the trace files on other hosts were not removed: the remote shell "
+                        "command %s cannot be run (%s); the build setting XYL_RSH names it\n"),
+                g_cmdname, XYL_RSH, why.c_str());
+    } else if (!vardoverbose) {
         multi_exec(count, table, REMOVE_WIDTH);
-    else
+    } else {
         printf("rm time = %.0f\n", s_now_ms() - start);
-    if (g_clockfilename && !vardoverbose)
+    }
+    // The clock file only when it was read and used as one.
+    if (g_clockfilename && g_clockfile_used && !vardoverbose)
         delete_file(g_clockfilename);
     args_free(table, n);
 }
@@ -2419,7 +2456,7 @@ int multi_exec(int count, char ***commands, int width)
     fflush(stdout);
     fflush(stderr);
 
-    pid_t slots[POOL_MAX] = {};
+    std::atomic<pid_t> *slots = s_children;
     int finished = 0, started = 0, failed = 0;
     bool create_failed = false;
     // Every child started is waited for, also after a creation failure.
@@ -2431,7 +2468,7 @@ int multi_exec(int count, char ***commands, int width)
                 if (done) {
                     finished++;
                     failed += bad;
-                    slots[k] = 0;
+                    slots[k].store(0);
                 }
             }
             if (slots[k] || create_failed || started >= count)
@@ -2457,12 +2494,17 @@ int multi_exec(int count, char ***commands, int width)
             }
             if (pid == 0) {
                 execv(cmd[0], cmd);
-                static const char msg[] = "execv failed\n";
-                ssize_t ignored = write(2, msg, sizeof msg - 1);
-                (void)ignored;
+                // "execv failed: <command>: <why>", from calls that are
+                // safe in a child of a process of threads.
+                const char *why = strerrordesc_np(errno);
+                const char *parts[] = {"execv failed: ", cmd[0], ": ", why ? why : "error", "\n"};
+                for (const char *part : parts) {
+                    ssize_t ignored = write(2, part, strlen(part));
+                    (void)ignored;
+                }
                 _exit(1);
             }
-            slots[k] = pid;
+            slots[k].store(pid);
             started++;
         }
         if (finished < started || (!create_failed && started < count))
@@ -2566,6 +2608,7 @@ static int s_make_copy_dir(const char *base)
     static bool registered = false;
     if (!registered) {
         atexit(s_remove_copy_dir);
+        outfile_on_signal(s_on_signal_cleanup);
         registered = true;
     }
     return 0;
@@ -2584,6 +2627,95 @@ static void s_remove_copy_dir()
     }
     rmdir(s_copy_dir);
     s_copy_dir[0] = '\0';
+}
+
+// For the handlers of the signals that end the run: the copy commands are
+// stopped, then the copies and their folder removed, with calls that are
+// safe in a handler (the copies are known by their numbers).
+static void s_on_signal_cleanup()
+{
+    bool any = false;
+    for (std::atomic<pid_t> &child : s_children)
+        if (pid_t pid = child.load(); pid > 0) {
+            kill(pid, SIGTERM);
+            any = true;
+        }
+    // A second for them to end, then they are made to.
+    for (int tick = 0; any && tick < 100; tick++) {
+        any = false;
+        for (std::atomic<pid_t> &child : s_children)
+            if (pid_t pid = child.load(); pid > 0) {
+                if (waitpid(pid, nullptr, WNOHANG) == 0)
+                    any = true;
+                else
+                    child.store(0);
+            }
+        if (any) {
+            struct timespec ts = {0, 10000000};
+            nanosleep(&ts, nullptr);
+        }
+    }
+    for (std::atomic<pid_t> &child : s_children)
+        if (pid_t pid = child.load(); pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            child.store(0);
+        }
+    if (!s_copy_dir[0])
+        return;
+    char name[sizeof s_copy_dir + 64];
+    char *end = name + sizeof name - 1;
+    int copies = s_copies_named.load();
+    for (int k = 0; k < copies; k++) {
+        char *p = name;
+        for (const char *q = s_copy_dir; *q && p < end; q++)
+            *p++ = *q;
+        for (const char *q = "/trace-"; *q && p < end; q++)
+            *p++ = *q;
+        p = outfile_put_number(p, end, (long long)getuid());
+        if (p < end)
+            *p++ = '-';
+        p = outfile_put_number(p, end, (long long)getpid());
+        if (p < end)
+            *p++ = '-';
+        p = outfile_put_number(p, end, k);
+        *p = '\0';
+        unlink(name);
+    }
+    rmdir(s_copy_dir);
+}
+
+// A loopback address of IPv4 (127.0.0.0/8): every one of them is this
+// machine. Four decimal numbers of at most 255, the first 127.
+static bool s_loopback_address(const std::string &host)
+{
+    int parts = 0, value = -1, first = -1;
+    for (size_t i = 0; i <= host.size(); i++) {
+        char c = i < host.size() ? host[i] : '.';
+        if (c >= '0' && c <= '9') {
+            if (value == 0 && i > 0 && host[i - 1] == '0')
+                return false;  // no leading zeros: 0127 is not 127
+            value = (value < 0 ? 0 : value * 10) + (c - '0');
+            if (value > 255)
+                return false;
+        } else if (c == '.') {
+            if (value < 0)
+                return false;
+            if (parts == 0)
+                first = value;
+            parts++;
+            value = -1;
+        } else {
+            return false;
+        }
+    }
+    return parts == 4 && first == 127;
+}
+
+// Why a command cannot be run: the system's text for it.
+static std::string s_command_missing(const char *command)
+{
+    return strerror(access(command, X_OK) != 0 ? errno : EACCES);
 }
 
 static void s_set_command(char **vec, std::initializer_list<const char *> args)

@@ -17,6 +17,9 @@
 // Run order of the loading stages
 // ---------------------------------------------------------------------------
 
+// Set by load_tracefiles when the clock file was opened and used: only then
+// is it removed at the end of a run that succeeded.
+extern int g_clockfile_used;
 // Set by load_tracefiles when VARDOVERBOSE is present (any value).
 extern int vardoverbose;
 
@@ -114,8 +117,9 @@ char ***args_alloc(int count, int slots);
 void args_free(char ***table, int count);
 
 // 1 when a trace list host names this machine: empty, "localhost", the
-// local host name, or a short name against the full one up to its first
-// '.' (either way round).
+// local host name, a loopback address 127.a.b.c (decimal, no leading
+// zeros), or a short name against the full one up to its first '.'
+// (either way round).
 int is_local_host(const std::string &host, const std::string &local);
 // 1 for a host name that may reach a remote command: letters, digits, '.',
 // '_' and '-', not starting with '-'.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,7 +159,10 @@ xylw_t *xylw_create(int fd, uint32_t dirsz, uint32_t file_header_tag,
     if (rounded >= XYL_FILE_LIMIT)
         xylw_fatal("output file would exceed the XYL format's limit of 4 GiB "
                    "(32-bit file offsets)");
-    if (ftruncate(fd, 0) != 0 || ftruncate(fd, off_t(rounded)) != 0) {
+    // A device (the merge writes /dev/null in place) has no size to set.
+    struct stat st;
+    bool sized = fstat(fd, &st) != 0 || S_ISREG(st.st_mode);
+    if (sized && (ftruncate(fd, 0) != 0 || ftruncate(fd, off_t(rounded)) != 0)) {
         perror("ftruncate");
         xylw_fatal("sizing the output file failed");
     }

@@ -59,7 +59,7 @@ struct gen_options {
     uint64_t seed = 1;
     int ranks = 4;
     int hosts = 2;
-    std::vector<std::string> host_names;  // empty: node0, node1, ...
+    std::vector<std::string> host_names;  // empty: gen_default_host_name
     int64_t events = 5000;               // per rank
     int threads = 4;                     // user threads per rank
     int lwps = 0;                        // 0: (threads + 1) / 2
@@ -148,6 +148,10 @@ const char *gen_usage();
 
 // Hosts, ranks, ids and paths of the job; false with a message on a bad plan.
 bool gen_plan_job(const gen_options &opt, gen_job &job, std::string &err);
+// The name of host h when --host-names gives none: a loopback address
+// 127.0.x.y (x.y = h + 1), which the merge command takes for this machine;
+// node<h> with --remote-root (hosts of other machines).
+std::string gen_default_host_name(const gen_options &opt, int h);
 // Writes every file of the job; 0 on success, else 1 after a message.
 int gen_run_job(gen_job &job);
 

@@ -29,11 +29,29 @@ bool host_name_ok(const std::string &h)
     return true;
 }
 
+// A loopback address 127.a.b.c (decimal, no leading zeros): this machine.
+bool is_loopback(const std::string &host)
+{
+    unsigned parts[4];
+    char tail;
+    if (std::sscanf(host.c_str(), "%3u.%3u.%3u.%3u%c", &parts[0], &parts[1], &parts[2], &parts[3],
+                    &tail) != 4 || parts[0] != 127)
+        return false;
+    std::string again;
+    for (int i = 0; i < 4; ++i) {
+        if (parts[i] > 255)
+            return false;
+        again += (i ? "." : "") + std::to_string(parts[i]);
+    }
+    return again == host;
+}
+
 // Whether the merge command takes a host for this machine: its name,
-// "localhost", or a short name of a full name with dots (or the reverse).
+// "localhost", a loopback address, or a short name of a full name with dots
+// (or the reverse).
 bool host_is_local(const std::string &host, const std::string &local)
 {
-    if (host == "localhost" || host == local)
+    if (host == "localhost" || host == local || is_loopback(host))
         return true;
     size_t hdot = host.find('.'), ldot = local.find('.');
     if (hdot == std::string::npos && ldot != std::string::npos)
@@ -42,6 +60,20 @@ bool host_is_local(const std::string &host, const std::string &local)
         return host.compare(0, hdot, local) == 0;
     return false;
 }
+
+}  // namespace
+
+std::string gen_default_host_name(const gen_options &opt, int h)
+{
+    // Hosts of other machines for the stand-in remote commands; else
+    // loopback addresses, which the merge command takes for this machine
+    // and keeps apart: 127.0.0.1, 127.0.0.2, ...
+    if (!opt.remote_root.empty())
+        return "node" + std::to_string(h);
+    return "127.0." + std::to_string((h + 1) >> 8) + "." + std::to_string((h + 1) & 255);
+}
+
+namespace {
 
 bool has_blank(const std::string &s)
 {
@@ -404,7 +436,7 @@ bool gen_plan_job(const gen_options &opt, gen_job &job, std::string &err)
     for (int h = 0; h < opt.hosts; ++h) {
         gen_host gh;
         gh.name = h < int(opt.host_names.size()) ? opt.host_names[size_t(h)]
-                                                 : "node" + std::to_string(h);
+                                                 : gen_default_host_name(opt, h);
         if (!host_name_ok(gh.name)) {
             err = "bad host name \"" + gh.name + "\"";
             return false;

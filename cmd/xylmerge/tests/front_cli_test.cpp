@@ -153,10 +153,13 @@ TEST(XylmergeKsyms, GoodFileRuns)
     EXPECT_EQ(r.err, "");
 }
 
+// The header of a clock file of no ranks and no rows.
+const std::string EMPTY_CLOCK("\xde\xad\xbe\xef\0\0\0\0", 8);
+
 TEST(XylmergeListFile, ClockFileOfOneHostIsRemovedSilently)
 {
     temp_dir d;
-    write_file(d.file("clock"), "not used");
+    write_file(d.file("clock"), EMPTY_CLOCK);
     write_file(d.file("list"), MAGIC + "0 files\nclockfile " + d.file("clock") + "\n");
     auto r = run({"-o", d.file("out"), "-f", d.file("list")});
     EXPECT_EQ(r.status, 0);
@@ -170,7 +173,7 @@ TEST(XylmergeListFile, ClockFileWhosePathLooksLikeAnOption)
     // The removal command gets the path after "--".
     temp_dir d;
     std::string name = "-f";
-    write_file(d.file(name), "clock");
+    write_file(d.file(name), EMPTY_CLOCK);
     write_file(d.file("keep"), "keep");
     write_file(d.file("list"), MAGIC + "0 files\nclockfile " + name + "\n");
     std::string cwd = std::filesystem::current_path().string();

@@ -474,7 +474,10 @@ TEST(MergedOutput, MissingOutputFolderFails)
     ASSERT_FALSE(list.empty());
     run_result m = merge({"-o", d.file("nowhere/merged.xyl"), "-f", list});
     EXPECT_EQ(m.status, 1);
-    EXPECT_EQ(m.err, "xylmerge: can't open output file: No such file or directory\n");
+    // Found before anything is loaded, with the path.
+    EXPECT_EQ(m.out, "Processing 2 files...\n");
+    EXPECT_EQ(m.err, "xylmerge: can't open output file " + d.file("nowhere/merged.xyl") +
+                         ": No such file or directory\n");
     EXPECT_TRUE(exists(d.file("job/trace.0.xyl")));
     EXPECT_TRUE(exists(d.file("job/trace.1.xyl")));
 }

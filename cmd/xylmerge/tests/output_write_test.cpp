@@ -467,3 +467,34 @@ TEST(DumpFormat, MillisecondsAsPrintfShowsThem)
         }
     }
 }
+
+// The layout of records in blocks that the merge measures before writing:
+// a record that does not fit in what is left of a block starts the next;
+// event records of the largest size for 8.7 million events already take a
+// file past the format's 4 GiB, which stops the merge before it writes.
+TEST(SizeAhead, RecordsAreLaidOutInBlocksAsWritten)
+{
+    struct layout_case {
+        uint64_t first;
+        size_t n;
+        uint32_t size;
+        uint64_t last;
+    } cases[] = {
+        {2, 0, 100, 2},
+        {2, 3, MAXALLOC, 4},
+        {5, 4, 124, 5},          // 16 + 4 x 124 = 512: one block
+        {5, 5, 124, 6},
+        {2, 1000, 100, 2 + 249}, // four to a block
+    };
+    for (const layout_case &c : cases) {
+        auto size_of = [](size_t, const void *arg) { return *static_cast<const uint32_t *>(arg); };
+        EXPECT_EQ(records_last_block(c.first, c.n, size_of, &c.size), c.last)
+            << c.n << " x " << c.size;
+    }
+    uint32_t largest = MAXALLOC;
+    auto size_of = [](size_t, const void *arg) { return *static_cast<const uint32_t *>(arg); };
+    uint64_t last = records_last_block(2, 8700000, size_of, &largest);
+    EXPECT_GT((last + 1) * XYL_BLOCK_SIZE, XYL_FILE_LIMIT);
+    last = records_last_block(2, 8000000, size_of, &largest);
+    EXPECT_LE((last + 1) * XYL_BLOCK_SIZE, XYL_FILE_LIMIT);
+}

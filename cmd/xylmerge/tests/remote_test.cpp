@@ -141,7 +141,9 @@ TEST_F(Remote, PoolCountsEveryKindOfFailure)
             args_free(t, (int)cmds.size());
             _exit(-r);
         },
-        ::testing::ExitedWithCode(4), "execv failed\n(.|\n)*execv failed\n");
+        ::testing::ExitedWithCode(4),
+        "execv failed: (true|[^\n]*/no-such-program): No such file or directory\n(.|\n)*"
+        "execv failed: (true|[^\n]*/no-such-program): No such file or directory\n");
 }
 
 TEST_F(Remote, PoolKeepsStatusesWhenSigchldIsIgnored)
@@ -277,6 +279,17 @@ TEST(RemoteHosts, LocalHostComparison)
         {"alpha.example.com", "alphabet", 0},
         {"beta", "alphabet", 0},
         {"alphabet", "", 0},
+        // Every loopback address is this machine (xylgen's default hosts).
+        {"127.0.0.1", "alphabet", 1},
+        {"127.0.1.4", "alphabet", 1},
+        {"127.255.255.255", "", 1},
+        {"127.0.0.256", "alphabet", 0},
+        {"127.0.0.01", "alphabet", 0},
+        {"127.0.0", "alphabet", 0},
+        {"127.0.0.1.5", "alphabet", 0},
+        {"128.0.0.1", "alphabet", 0},
+        {"127.0.0.1x", "alphabet", 0},
+        {"127..0.1", "alphabet", 0},
     };
     for (const host_case &c : cases)
         EXPECT_EQ(is_local_host(c.host, c.local), c.is_local) << c.host << " on " << c.local;
@@ -359,6 +372,7 @@ TEST_F(Remote, LocalEntriesAreUsedInPlace)
     std::string clock = root + "/clock";
     write_file(clock, "c");
     g_clockfilename = clock.c_str();
+    g_clockfile_used = 1;  // as if it was read and used as the clock file
     delete_tracefiles(3, list);
     EXPECT_TRUE(read_log(log).empty());
     EXPECT_FALSE(file_exists(clock));
@@ -406,6 +420,7 @@ TEST_F(Remote, RemoteEntriesAreCopiedThenRemoved)
     std::string clock = root + "/clock";
     write_file(clock, "c");
     g_clockfilename = clock.c_str();
+    g_clockfile_used = 1;  // as if it was read and used as the clock file
     delete_tracefiles(4, list);
     std::vector<log_entry> rsh = calls("rsh");
     ASSERT_EQ(rsh.size(), 3u);
@@ -441,6 +456,7 @@ TEST_F(Remote, VerboseDebugRemovesNothing)
     std::string clock = root + "/clock";
     write_file(clock, "c");
     g_clockfilename = clock.c_str();
+    g_clockfile_used = 1;  // as if it was read and used as the clock file
     testing::internal::CaptureStdout();
     delete_tracefiles(1, list);
     out = testing::internal::GetCapturedStdout();
@@ -456,6 +472,7 @@ TEST_F(Remote, NoRemovalWithoutACopyStage)
     std::string clock = root + "/clock";
     write_file(clock, "c");
     g_clockfilename = clock.c_str();
+    g_clockfile_used = 1;  // as if it was read and used as the clock file
     delete_tracefiles(1, list);
     EXPECT_TRUE(read_log(log).empty());
     EXPECT_TRUE(remote_exists("h0", "/t/r0.xyl"));

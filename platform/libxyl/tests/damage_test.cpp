@@ -113,6 +113,13 @@ struct Case {
     const char *message = nullptr;  // of a refused file
 };
 
+// A case prints as its name, so that the test names stay the same from one
+// build to the next (not the bytes of the record, pointers included).
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 // First block of the data pass that holds records after the sample_all one.
 uint32_t block_of(uint32_t off) { return off & ~511u; }
 

@@ -198,6 +198,30 @@ TEST_F(XylgenTest, RemoteHostsGoBelowTheRemoteRoot)
     EXPECT_EQ(c.out, "ok\n") << c.err;
 }
 
+// Without --host-names the hosts are loopback addresses, which the merge
+// command takes for this machine, and every file stays in the output
+// folder; with --remote-root they are node0, node1, ... below it.
+TEST_F(XylgenTest, DefaultHostsAreThisMachineUnlessRemote)
+{
+    ASSERT_EQ(gen("l", {"--ranks", "6", "--hosts", "3"}).status, 0);
+    std::string list = slurp(dir_ + "/l/trace.list");
+    EXPECT_NE(list.find("0 127.0.0.1 " + dir_ + "/l/trace.0.xyl\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("5 127.0.0.3 " + dir_ + "/l/trace.5.xyl\n"), std::string::npos) << list;
+    std::string m = slurp(manifest("l"));
+    EXPECT_NE(m.find("{\"name\": \"127.0.0.3\""), std::string::npos) << m;
+    EXPECT_EQ(m.find("\"local\": false"), std::string::npos) << m;
+
+    std::string root = dir_ + "/remote";
+    ASSERT_EQ(gen("r", {"--ranks", "4", "--remote-root", root}).status, 0);
+    list = slurp(dir_ + "/r/trace.list");
+    EXPECT_NE(list.find("0 node0 trace.0.xyl\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("3 node1 trace.3.xyl\n"), std::string::npos) << list;
+    struct stat sb;
+    EXPECT_EQ(stat((root + "/node1/trace.3.xyl").c_str(), &sb), 0);
+    EXPECT_EQ(check("l").out, "ok\n");
+    EXPECT_EQ(check("r").out, "ok\n");
+}
+
 // Every option value the plan depends on shows in the manifest.
 TEST_F(XylgenTest, ManifestStatesIdsAndCounts)
 {
@@ -208,8 +232,9 @@ TEST_F(XylgenTest, ManifestStatesIdsAndCounts)
     std::string m = slurp(manifest("m"));
     std::vector<std::string> ranks = rank_entries(m);
     ASSERT_EQ(ranks.size(), 4u);
-    // Ranks 0,1 on node0 and 2,3 on node1; with --collide rank 2 repeats rank 0's ids.
-    EXPECT_EQ(string_field(ranks[2], "host"), "node1");
+    // Ranks 0,1 on 127.0.0.1 and 2,3 on 127.0.0.2; with --collide rank 2
+    // repeats rank 0's ids.
+    EXPECT_EQ(string_field(ranks[2], "host"), "127.0.0.2");
     EXPECT_EQ(field(ranks[0], "pid"), field(ranks[2], "pid"));
     EXPECT_EQ(field(ranks[1], "pid"), field(ranks[3], "pid"));
     EXPECT_NE(field(ranks[0], "pid"), field(ranks[1], "pid"));
