@@ -136,10 +136,12 @@ static int s_out_fd = -1;
 static uint64_t s_out_synced = 0;
 const uint64_t WRITEBACK_STEP = 32u << 20;
 
-// Dump state.
+// Dump state: the time of the first event, from which the elapsed times
+// are counted.
 static int64_t s_base_time;
 // The state below is by thread: the dump of a large table is formatted in
-// parts on several threads.
+// parts on several threads. The time of the event before, from which the
+// delta is counted.
 static thread_local int64_t s_last_time;
 
 // The dump buffer: lines are formatted here and sent to standard output in
@@ -653,7 +655,9 @@ static bool s_sched_serves(const thread_rec *t, const sched_extra &extra, const 
     if (t->last_sched_vid != event->vid || extra.lwpid != event->lwpid || extra.cpu != cpu)
         return false;
     int64_t back = (int64_t)t->last_sched_rec.r_off - (int64_t)offset;
-    int64_t since = event->time - t->last_sched_time_base;
+    int64_t since;
+    if (__builtin_sub_overflow(event->time, t->last_sched_time_base, &since))
+        return false;
     if (back < -32767 || back > 32766 || since < 0 || since > (int64_t)UINT32_MAX)
         return false;
     *delta = (uint32_t)since;
@@ -797,7 +801,7 @@ void print_events()
     if (n == 0)
         return;
     s_base_time = get_event_by_index(0)->time;
-    s_last_time = 0;
+    s_last_time = s_base_time;
     // Handles of an earlier run's readers may come back for other files.
     s_dump_sched.assign((size_t)get_table_size(TABLE_THREADS), dump_sched{0, 0, 0, false, 0});
     s_thread_base = get_thread_by_index(0);
@@ -831,16 +835,15 @@ void print_event(const event_rec *event)
     // the buffer holds.
     char *p = s_dump_room(nullptr, 2048);
     char *line = p;
-    int64_t elapsed = event->time - s_base_time;
-    int64_t delta = elapsed - s_last_time;
     const thread_rec *t = event->thread;
     const dump_sched &ds = s_dump_sched_of(event);
 
     p = s_put_int(p, 8, event->index);
     *p++ = ' ';
-    p += print_format_ms(p, 16, elapsed);
+    // Differences of two times may need all 64 bits and a sign.
+    p += print_format_ms_between(p, 16, event->time, s_base_time);
     *p++ = ' ';
-    p += print_format_ms(p, 16, delta);
+    p += print_format_ms_between(p, 16, event->time, s_last_time);
     *p++ = ' ';
     p = s_put_uint(p, 5, (uint32_t)t->pid);
     *p++ = ' ';
@@ -928,7 +931,7 @@ void print_event(const event_rec *event)
         p = s_put_str(p, " <MERGED EVENT>");
     *p++ = '\n';
     s_dump_len = (size_t)(p - s_dump_buf);
-    s_last_time = elapsed;
+    s_last_time = event->time;
     if (!s_in_events)
         s_dump_flush();
 }
@@ -1694,7 +1697,7 @@ void s_dump_part(dump_part &part, layout_writers &w)
     s_dump_printer = &w.printer;
     s_in_events = true;
     s_dump_len = 0;
-    s_last_time = part.from > 0 ? get_event_by_index((int)part.from - 1)->time - s_base_time : 0;
+    s_last_time = part.from > 0 ? get_event_by_index((int)part.from - 1)->time : s_base_time;
     int to = (int)part.to;
     for (int i = (int)part.from; i < part.from + INPUT_AHEAD && i < to; i++)
         s_prefetch_input(i, to);

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "clock.h"
 #include "files.h"
@@ -220,6 +221,17 @@ struct file_load {
 
     int64_t lasttime = 0;
     int wrapped = 0;
+    // The earliest and latest event times (copies included), once an event
+    // is loaded: the run's times must lie within 2^63 ns of each other.
+    bool timed = false;
+    int64_t first_time = 0, last_time = 0;
+    // The names of the file's types other than probe types: each names one
+    // type, and no probe type may carry one of them.
+    std::unordered_set<std::string_view> type_names;
+    // The schedule types whose slots are checked (by their handles' upper
+    // half), and the last one.
+    std::unordered_set<uint32_t> sched_types;
+    uint32_t last_sched_type = 0;
     clock_cursor cursor;
     std::unordered_map<xyl_handle_t, sched_info> sched_cache;
     std::unordered_map<xyl_handle_t, event_type_info> type_cache;
@@ -233,6 +245,10 @@ struct file_load {
     xyl_handle_t time_delta_type = 0, k_sched_type = 0, u_sched_type = 0;
     xyl_handle_t state_type = 0, ktid_type = 0, string_type = 0, name_array = 0;
 };
+
+// The earliest and latest event times of the files entered so far.
+bool s_run_timed = false;
+int64_t s_run_first = 0, s_run_last = 0;
 
 // The file this thread parses; s_outside stands in for calls made outside a
 // load (from the main thread only).
@@ -327,6 +343,17 @@ const sched_info &s_schedule(xyl_handle_t schedule);
 const event_type_info &s_event_type(xyl_handle_t record);
 void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule);
 void s_record_type(xyl_handle_t *remembered, xyl_handle_t value);
+void s_check_slot_names(const char *type, xyl_handle_t names);
+void s_check_record_slots(xyl_handle_t record, const char *type);
+[[noreturn]] void s_two_slots_named(const char *type, const char *slot);
+void s_check_probe_names(const file_load &f);
+void s_check_sched_type(xyl_handle_t schedule);
+void s_check_slot_type(const char *type, const char *slot, xyl_handle_t slot_type);
+bool s_is_uint32(xyl_handle_t type);
+int s_root_size(xyl_handle_t type);
+void s_check_builtin_name(xyl_handle_t type, const char *name);
+int64_t s_event_time(int64_t base, int64_t delta, bool subtract = false);
+void s_note_time(file_load &f, int64_t time);
 void s_add_event(file_load &f, const event_rec &entry);
 void s_map_file(file_load &f);
 void s_begin_file(file_load &f, const void *map, size_t size, int64_t events_before);
@@ -343,6 +370,7 @@ void s_load_files(std::vector<file_load> &files);
 
 void load_one_tracefile(const char *path)
 {
+    tag_boot();  // the built-in types, which the parse tells input types from
     file_load f;
     f.path = path;
     f.rank = clock_get_rank();
@@ -353,6 +381,7 @@ void load_one_tracefile(const char *path)
 void load_tracefile_list(int n, const std::vector<std::string> &list,
                          const std::vector<std::string> &local_paths)
 {
+    tag_boot();  // the built-in types, which the parse tells input types from
     std::vector<file_load> files;
     for (int i = 0; i < n; i++) {
         clock_set_rank(i);
@@ -370,6 +399,7 @@ void load_tracefile_list(int n, const std::vector<std::string> &list,
 
 void parse_file(const void *map, const struct stat *st, const char *path)
 {
+    tag_boot();  // the built-in types, which the parse tells input types from
     file_load f;
     f.path = path;
     f.rank = clock_get_rank();
@@ -403,8 +433,15 @@ void parse_record(xyl_handle_t handle)
         // The meta type's name must be exactly that of probe types: a
         // shortened or empty name is some other type.
         const char *meta = xyl_get_type_name(handle);
-        if (meta && strcmp(meta, "xyl_probe_type") == 0)
+        if (meta && strcmp(meta, "xyl_probe_type") == 0) {
             parse_probe_record(handle);
+        } else if (const char *name = xyl_type_get_name(handle)) {
+            s_check_builtin_name(handle, name);
+            if (!s_cur().type_names.insert(name).second) {
+                std::string what = std::string("two types named ") + name;
+                s_bad_file(what.c_str());
+            }
+        }
     }
 }
 
@@ -441,11 +478,28 @@ void parse_probe_data_record(xyl_handle_t handle, int thread_state_flag, probe_r
     if (!names || !types)
         s_bad_file("probe type without its slot lists");
     int count = xyl_get_element_count(types);
+    const char *probe_name = probe->name ? probe->name->c_str() : "";
+    s_check_slot_names(probe_name, names);
+    // Every event record is written as its tag word and time_delta first.
+    const char *tag_type = xyl_type_get_name(xyl_get_element(types, 0));
+    const char *delta_name = xyl_get_chars(xyl_get_element(names, 1));
+    if (count < 2 || !tag_type || strcmp(tag_type, "xyl_probe_event") != 0 || !delta_name ||
+        strcmp(delta_name, "time_delta") != 0) {
+        std::string what = std::string("probe type ") + probe_name +
+                           " does not begin with its tag and time_delta";
+        s_bad_file(what.c_str());
+    }
+    if (!s_is_uint32(xyl_get_element(types, 1))) {
+        std::string what = std::string("time_delta of probe type ") + probe_name +
+                           " is not a 32-bit unsigned integer";
+        s_bad_file(what.c_str());
+    }
     probe->slots.clear();
     // Positions 0 and 1 are the tag and "time_delta".
     for (int j = 2; j < count; j++) {
         const char *slot_name = xyl_get_chars(xyl_get_element(names, j));
         xyl_handle_t type = xyl_get_element(types, j);
+        s_check_slot_type(probe_name, slot_name, type);
         if (!slot_name)
             continue;  // an unnamed slot cannot be copied by name
         if (thread_state_flag && !s_starts_with(slot_name, "state"))
@@ -490,7 +544,7 @@ void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule)
             f.time_delta_type = xyl_get_type(delta_slot);
         delta = (uint32_t)xyl_get_int32(delta_slot);
     }
-    int64_t t = (int64_t)((uint64_t)sched.time_base + delta);
+    int64_t t = s_event_time(sched.time_base, delta);
     if (vardoverbose)
         printf("\nlooking for time %30.6f\n", (double)t * 1e-9);
 
@@ -505,7 +559,7 @@ void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule)
 
     int64_t adjustment = clock_get_adjustment(t, f.rank, f.cursor);
     event_rec entry;
-    entry.time = t - adjustment;
+    entry.time = s_event_time(t, adjustment, true);
     if (vardoverbose)
         printf("   adjusting time %lld to %lld\n", (long long)adjustment, (long long)entry.time);
     entry.record = handle;
@@ -529,6 +583,7 @@ void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule)
         break;
     case 0:  // USER and SYSTEM describe the other thread: the copy goes to it
     case 1:
+        s_note_time(f, copy.time);
         f.synthetic.push_back(copy);
         break;
     default:
@@ -541,6 +596,7 @@ void s_parse_event(xyl_handle_t handle, xyl_handle_t schedule)
 // Into the file's part of the event table, or past it.
 inline void s_add_event(file_load &f, const event_rec &entry)
 {
+    s_note_time(f, entry.time);
     if (f.used < f.count)
         f.room[f.used++] = entry;
     else
@@ -577,7 +633,7 @@ int is_thread_state_event(event_rec *event, event_rec *copy, int *state)
     *copy = *event;
     // One nanosecond later, so that the copy sorts after the event it
     // follows; integer arithmetic keeps every time exact.
-    copy->time = (int64_t)((uint64_t)event->time + 1);
+    copy->time = s_event_time(event->time, 1);
     copy->other_ktid = other;
     return 1;
 }
@@ -689,6 +745,238 @@ void s_record_type(xyl_handle_t *remembered, xyl_handle_t value)
         *remembered = xyl_get_type(value);
 }
 
+// A type's slots are found by name (a lookup finds the first of a name):
+// a type that names two slots alike cannot be read or copied right.
+// names: the array of its slot names.
+void s_check_slot_names(const char *type, xyl_handle_t names)
+{
+    int n = xyl_get_element_count(names);
+    for (int i = 1; i < n; i++) {
+        const char *a = xyl_get_chars(xyl_get_element(names, i));
+        for (int j = 0; a && j < i; j++) {
+            const char *b = xyl_get_chars(xyl_get_element(names, j));
+            if (b && strcmp(a, b) == 0)
+                s_two_slots_named(type, a);
+        }
+    }
+}
+
+[[noreturn]] void s_two_slots_named(const char *type, const char *slot)
+{
+    std::string what = std::string("type ") + (type ? type : "") + " has two slots named " + slot;
+    s_bad_file(what.c_str());
+}
+
+// The same for the slots of a record's type.
+void s_check_record_slots(xyl_handle_t record, const char *type)
+{
+    int n = xyl_get_slot_count(record);
+    for (int i = 1; i < n; i++) {
+        const char *a = xyl_get_slot_name(record, i);
+        for (int j = 0; a && j < i; j++) {
+            const char *b = xyl_get_slot_name(record, j);
+            if (b && strcmp(a, b) == 0)
+                s_two_slots_named(type, a);
+        }
+    }
+}
+
+// Whether values of a type hold a record of a probe type: probe types are
+// the types of events, and a copy of one as the type of a value would be a
+// probe of the merged file that no event has and no total counts.
+bool s_holds_probe_type(xyl_handle_t type, int depth)
+{
+    for (uint32_t steps = 0; xyl_type_get_base(type) && steps <= TAGDIR_MAX; steps++)
+        type = xyl_type_get_base(type);
+    if (!type || depth > 8)
+        return false;
+    const char *meta = xyl_get_type_name(type);
+    if (meta && strcmp(meta, "xyl_probe_type") == 0)
+        return true;
+    if (xyl_handle_t element = xyl_get_slot_named(type, "xyl_element_type"))
+        return s_holds_probe_type(element, depth + 1);
+    xyl_handle_t types = xyl_get_slot_named(type, "xyl_slot_types");
+    for (int i = 1; types && i < xyl_get_element_count(types); i++)
+        if (s_holds_probe_type(xyl_get_element(types, i), depth + 1))
+            return true;
+    return false;
+}
+
+// A slot of a probe or schedule type holds no record of a probe type.
+void s_check_slot_type(const char *type, const char *slot, xyl_handle_t slot_type)
+{
+    if (slot_type && s_holds_probe_type(slot_type, 0)) {
+        std::string what = std::string("slot ") + (slot ? slot : "") + " of type " +
+                           (type ? type : "") + " holds a record of a probe type";
+        s_bad_file(what.c_str());
+    }
+}
+
+// A schedule type names each slot once and holds no record of a probe
+// type; its ids are 32-bit integers and its time base is a 64-bit signed
+// integer: the merged file's schedule records, of the first such type,
+// hold the values read from those of every file.
+void s_check_sched_type(xyl_handle_t schedule)
+{
+    const char *type = xyl_get_type_name(schedule);
+    s_check_record_slots(schedule, type);
+    xyl_handle_t types = xyl_get_slot_named(xyl_get_type(schedule), "xyl_slot_types");
+    for (int i = 1; types && i < xyl_get_element_count(types); i++)
+        s_check_slot_type(type, xyl_get_slot_name(schedule, i), xyl_get_element(types, i));
+    for (const char *id : {"tid", "lwpid", "pid", "cpuid"}) {
+        int i = xyl_get_slot_index(schedule, id);
+        if (i < 0)
+            continue;
+        xyl_handle_t t = xyl_get_element(types, i);
+        int kind = xyl_type_get_kind(t);
+        if ((kind != XYL_KIND_INT32 && kind != XYL_KIND_UINT32) || s_root_size(t) != 4) {
+            std::string what = std::string("slot ") + id + " of type " + (type ? type : "") +
+                               " is not a 32-bit integer";
+            s_bad_file(what.c_str());
+        }
+    }
+    xyl_handle_t base = xyl_get_slot_named(schedule, "time_base");
+    if (base && (xyl_type_get_kind(xyl_get_type(base)) != XYL_KIND_INT64 ||
+                 tag_scalar_width(base) != 8)) {
+        std::string what = std::string("time_base of type ") + (type ? type : "") +
+                           " is not a 64-bit signed integer";
+        s_bad_file(what.c_str());
+    }
+}
+
+// Once a file is walked: no probe type carries the name of another type of
+// the file (the merged file finds types by name), and every event's type is
+// one of the probe types read (the events are written with their probes; a
+// damaged record can hide a probe type's record from the walk).
+void s_check_probe_names(const file_load &f)
+{
+    std::unordered_set<xyl_handle_t> types;
+    for (const probe_rec &probe : f.probes) {
+        if (probe.name && f.type_names.count(*probe.name)) {
+            std::string what = "probe type " + *probe.name + " has the name of another type";
+            s_bad_file(what.c_str());
+        }
+        types.insert(probe.type_record);
+    }
+    for (const auto &[type, info] : f.type_cache) {
+        if (!types.count(type)) {
+            const char *name = xyl_type_get_name(type);
+            std::string what = std::string("events of probe type ") + (name ? name : "") +
+                               ", whose type record is damaged";
+            s_bad_file(what.c_str());
+        }
+    }
+}
+
+// A type that carries the name of a built-in type is taken for that
+// built-in in the merged file, and the built-ins describe how every type
+// record reads: it must be the built-in, in kind, meta type, base or
+// element, size, properties and slots.
+void s_check_builtin_name(xyl_handle_t type, const char *name)
+{
+    tag_t *builtin = tag_find_builtin(name);
+    if (!builtin)
+        return;
+    auto same_name = [](xyl_handle_t t, const tag_t *b) {
+        const char *n = t ? xyl_type_get_name(t) : nullptr;
+        return b ? n && strcmp(n, b->name) == 0 : !t;
+    };
+    // An array of type records against the tags they should name.
+    auto same_types = [&](xyl_handle_t array, auto tag_of, size_t count) {
+        if (xyl_get_element_count(array) != (int)count)
+            return false;
+        for (size_t i = 0; i < count; i++)
+            if (!same_name(xyl_get_element(array, (int)i), tag_of(i)))
+                return false;
+        return true;
+    };
+    bool same = xyl_type_get_kind(type) == builtin->kind &&
+                same_name(xyl_get_type(type), builtin->meta);
+    const char *meta = builtin->meta ? builtin->meta->name : "";
+    if (same && strcmp(meta, "xyl_derived_type") == 0)
+        same = same_name(xyl_type_get_base(type), builtin->base);
+    if (same && strcmp(meta, "xyl_array_type") == 0)
+        same = same_name(xyl_get_slot_named(type, "xyl_element_type"), builtin->base);
+    if (same && strcmp(meta, "xyl_scalar_type") == 0)
+        same = (uint32_t)xyl_get_int32(xyl_get_slot_named(type, "xyl_type_size")) ==
+               builtin->tag_size;
+    if (same)
+        same = same_types(xyl_get_slot_named(type, "xyl_properties"),
+                          [&](size_t i) { return builtin->props[i]; }, builtin->props.size());
+    if (same && (strcmp(meta, "xyl_array_type") == 0 || strcmp(meta, "xyl_struct_type") == 0))
+        same = same_types(xyl_get_slot_named(type, "xyl_slot_types"),
+                          [&](size_t i) { return builtin->slots[i].slot_tag; },
+                          builtin->slots.size());
+    if (same && strcmp(meta, "xyl_struct_type") == 0) {
+        xyl_handle_t names = xyl_get_slot_named(type, "xyl_slot_names");
+        for (size_t i = 0; same && names && i < builtin->slots.size(); i++) {
+            const char *n = xyl_get_chars(xyl_get_element(names, (int)i));
+            const char *want = builtin->slots[i].name;
+            same = want ? n && strcmp(n, want) == 0 : true;
+        }
+    }
+    if (!same) {
+        std::string what = std::string("type ") + name + " is not the built-in type of its name";
+        s_bad_file(what.c_str());
+    }
+}
+
+// Whether a type's values are 32-bit unsigned integers and stay so when the
+// type is copied into the merged file: its root is 4 bytes wide, and the
+// first type of its derived chain that carries the name of a built-in type
+// is taken for that built-in there, so that built-in must be xyl_uint32 or
+// derive from it.
+bool s_is_uint32(xyl_handle_t type)
+{
+    if (!xyl_is_type(type) || xyl_type_get_kind(type) != XYL_KIND_UINT32)
+        return false;
+    bool named = false;
+    for (uint32_t steps = 0; type && steps <= TAGDIR_MAX; steps++) {
+        const char *name = xyl_type_get_name(type);
+        tag_t *builtin = name && !named ? tag_find_builtin(name) : nullptr;
+        if (builtin && tag_get_base(builtin) != &g_uint32_tag)
+            return false;
+        named = named || builtin;
+        xyl_handle_t base = xyl_type_get_base(type);
+        if (!base)
+            return named && s_root_size(type) == 4;
+        type = base;
+    }
+    return false;
+}
+
+// The size of the values of a type: its root's xyl_type_size (0 for a root
+// without one).
+int s_root_size(xyl_handle_t type)
+{
+    for (uint32_t steps = 0; xyl_type_get_base(type) && steps <= TAGDIR_MAX; steps++)
+        type = xyl_type_get_base(type);
+    return xyl_get_int32(xyl_get_slot_named(type, "xyl_type_size"));
+}
+
+// base + delta (or base - delta), an event time in ns; a time beyond
+// 64 bits is refused.
+inline int64_t s_event_time(int64_t base, int64_t delta, bool subtract)
+{
+    int64_t t;
+    if (subtract ? __builtin_sub_overflow(base, delta, &t) : __builtin_add_overflow(base, delta, &t))
+        s_bad_file("event time beyond the 64-bit range of nanoseconds");
+    return t;
+}
+
+// The file's earliest and latest event times.
+inline void s_note_time(file_load &f, int64_t time)
+{
+    if (!f.timed) {
+        f.timed = true;
+        f.first_time = f.last_time = time;
+    } else if (time < f.first_time) {
+        f.first_time = time;
+    } else if (time > f.last_time) {
+        f.last_time = time;
+    }
+}
+
 // The schedule record's time base and ids; its thread enters the file's
 // threads the first time the record is seen.
 const sched_info &s_schedule(xyl_handle_t schedule)
@@ -698,6 +986,12 @@ const sched_info &s_schedule(xyl_handle_t schedule)
         return *known;
     auto it = f.sched_cache.find(schedule);
     if (it == f.sched_cache.end()) {
+        uint32_t type = (uint32_t)(schedule >> 32);
+        if (type != f.last_sched_type) {
+            if (f.sched_types.insert(type).second)
+                s_check_sched_type(schedule);
+            f.last_sched_type = type;
+        }
         xyl_handle_t base = xyl_get_slot_named(schedule, "time_base");
         if (!base)
             s_bad_file("schedule record without time_base");
@@ -732,17 +1026,21 @@ const event_type_info &s_event_type(xyl_handle_t record)
         if (!meta || strcmp(meta, "xyl_probe_type") != 0)
             s_bad_file("event record whose type is not a probe type");
         event_type_info info;
+        const char *name = xyl_get_chars(xyl_get_slot_named(tag, "xyl_name"));
+        s_check_record_slots(record, name);
         info.delta_index = xyl_get_slot_index(record, "time_delta");
         if (info.delta_index < 0)
             s_bad_file("event record without time_delta");
-        // Read in place when it is a 32-bit integer.
+        // The delta is written as it is read: only a 32-bit unsigned
+        // integer holds every delta and keeps the merged file's times.
         xyl_handle_t delta = xyl_get_slot_indexed(record, info.delta_index);
-        int delta_kind = xyl_type_get_kind(xyl_get_type(delta));
-        info.delta_offset = delta_kind == XYL_KIND_INT32 || delta_kind == XYL_KIND_UINT32
-                                ? xyl_get_slot_offset(record, info.delta_index)
-                                : -1;
+        if (!s_is_uint32(xyl_get_type(delta)) || tag_scalar_width(delta) != 4) {
+            std::string what = std::string("time_delta of probe type ") + (name ? name : "") +
+                               " is not a 32-bit unsigned integer";
+            s_bad_file(what.c_str());
+        }
+        info.delta_offset = xyl_get_slot_offset(record, info.delta_index);
         info.state_index = xyl_get_slot_index(record, "state");
-        const char *name = xyl_get_chars(xyl_get_slot_named(tag, "xyl_name"));
         info.thread_state = name && s_starts_with(name, "thread_state");
         info.tid_index = -1;
         if (info.thread_state) {
@@ -854,6 +1152,7 @@ void s_parse_records(file_load &f)
     }
     if (vardoverbose)
         printf("Done.\n");
+    s_check_probe_names(f);
     // The caches hold this file's handles only.
     decltype(f.sched_cache)().swap(f.sched_cache);
     decltype(f.type_cache)().swap(f.type_cache);
@@ -869,6 +1168,18 @@ void s_commit_file(file_load &f)
     f.said.clear();
     if (f.failed)
         fail(0, "%s", f.failure.c_str());
+    if (f.timed) {
+        // Times are written and shown relative to the first event of the
+        // run: every difference of two times must fit in 64 bits.
+        int64_t first = s_run_timed ? std::min(s_run_first, f.first_time) : f.first_time;
+        int64_t last = s_run_timed ? std::max(s_run_last, f.last_time) : f.last_time;
+        int64_t span;
+        if (__builtin_sub_overflow(last, first, &span))
+            fail(0, "%s", s_error_in(f.path, "event times more than 2^63 ns apart").c_str());
+        s_run_timed = true;
+        s_run_first = first;
+        s_run_last = last;
+    }
 
     for (const probe_rec &probe : f.probes)
         insert_probe(probe);
@@ -1227,6 +1538,13 @@ std::unordered_map<std::string, std::vector<int>> s_by_name;
 int duplicate_probe_counter = 0;
 
 probe_rec *s_syn[8];                    // the synthetic probes by id
+// The probes whose decoded slots synthetic probes 3 to 7 describe, by the
+// beginning of their names.
+const struct {
+    const char *prefix;
+    int id;
+} s_decoded_rows[] = {{"syscall_start", 3}, {"syscall_end", 4}, {"address_fault", 5},
+                      {"strategy", 6}, {"thread_block", 7}};
 // Probes by type record with their decoding, for the per-event lookup: an
 // open-addressing table built once the probes are final.
 struct probe_entry {
@@ -1287,6 +1605,7 @@ int process_duplicate_probes(probe_rec *probe, void *arg);
 void find_duplicate_probe(probe_rec *entry, probe_rec *current);
 void rename_duplicate_probe(probe_rec *probe, int number);
 int check_for_probes_to_filter(probe_rec *probe);
+bool s_is_linked(const probe_rec *probe);
 void probe_dup(probe_rec *real, probe_rec *synthetic, const std::vector<slot_rec> &extra);
 int process_synthetic_event(event_rec *event, void *arg);
 int process_event(event_rec *event, void *counter);
@@ -1389,8 +1708,26 @@ namespace {
 
 int process_duplicate_probes(probe_rec *probe, void *)
 {
-    if (probe->replaced_by || probe->synthetic_id || check_for_probes_to_filter(probe))
+    if (probe->replaced_by || probe->synthetic_id)
         return 0;
+    if (check_for_probes_to_filter(probe)) {
+        // A decoded probe's synthetic probe takes its attribute string: the
+        // probes of other names that share it fold into the synthetic probe,
+        // as they fold into the probe when they come first. Probes linked
+        // to synthetic probes themselves are linked in their own turn.
+        probe_rec *synthetic = probe->replaced_by;
+        auto it = probe->attributes && synthetic->synthetic_id >= 3
+                      ? s_by_attributes.find(probe->attributes)
+                      : s_by_attributes.end();
+        if (it != s_by_attributes.end()) {
+            for (int i : it->second) {
+                probe_rec *entry = get_probe_by_index(i);
+                if (!entry->synthetic_id && !entry->replaced_by && !s_is_linked(entry))
+                    entry->replaced_by = synthetic;
+            }
+        }
+        return 0;
+    }
     duplicate_probe_counter = 1;
     // Probes of the same name are renamed in table order, those of the same
     // attribute string folded into this one. The lists are copied: renaming
@@ -1417,6 +1754,12 @@ void find_duplicate_probe(probe_rec *entry, probe_rec *current)
 {
     if (entry->synthetic_id || entry == current || entry->replaced_by)
         return;
+    // A thread_state probe stands for the synthetic thread-state probes,
+    // which its events are split into as they load: it is linked to them
+    // in its turn, never folded into a probe of another name that shares
+    // its attribute string.
+    if (s_name_starts_with(entry, "thread_state") && !s_name_starts_with(current, "thread_state"))
+        return;
     if (s_attributes_equal(entry, current)) {
         entry->replaced_by = current;
     } else if (entry->name && *entry->name == *current->name) {
@@ -1430,6 +1773,17 @@ void rename_duplicate_probe(probe_rec *probe, int number)
     char suffix[16];
     snprintf(suffix, sizeof suffix, "-%d", number);
     s_set_name(probe, *probe->name + suffix);
+}
+
+// Whether check_for_probes_to_filter links the probe to a synthetic probe.
+bool s_is_linked(const probe_rec *probe)
+{
+    if (s_name_starts_with(probe, "thread_state"))
+        return true;
+    for (const auto &row : s_decoded_rows)
+        if (s_name_starts_with(probe, row.prefix) && s_syn[row.id])
+            return true;
+    return false;
 }
 
 int check_for_probes_to_filter(probe_rec *probe)
@@ -1465,14 +1819,18 @@ int check_for_probes_to_filter(probe_rec *probe)
         return 1;
     }
 
-    static const struct {
-        const char *prefix;
-        int id;
-    } rows[] = {{"syscall_start", 3}, {"syscall_end", 4}, {"address_fault", 5},
-                {"strategy", 6}, {"thread_block", 7}};
-    for (const auto &row : rows) {
+    for (const auto &row : s_decoded_rows) {
         if (!s_name_starts_with(probe, row.prefix) || !s_syn[row.id])
             continue;
+        // A probe of this kind with the attribute string that a synthetic
+        // probe of another kind took (one of the two names is damaged) folds
+        // into that one: one attribute string, one probe.
+        for (int id = 3; id <= 7; id++) {
+            if (id != row.id && s_syn[id] && s_syn[id]->name && s_attributes_equal(s_syn[id], probe)) {
+                probe->replaced_by = s_syn[id];
+                return 1;
+            }
+        }
         std::vector<slot_rec> extra;
         switch (row.id) {
         case 3: extra = {s_slot("sys_name", "xyl_string", XYL_KIND_STRING, pvt_string_type, -1)}; break;

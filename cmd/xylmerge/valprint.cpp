@@ -134,14 +134,15 @@ void print_struct(const value_printer &vp, xyl_handle_t value)
     }
 }
 
-int print_format_ms(char *buf, int width, int64_t ns)
+// The magnitude u in ns, with a sign when negative, as print_format_ms
+// formats it.
+static int s_format_ms(char *buf, int width, bool negative, uint64_t u)
 {
-    // ns / 1e6 has exactly six decimals, so the integer digits of ns with a
+    // u / 1e6 has exactly six decimals, so the integer digits of u with a
     // point before the last six are what printf shows for it. The text is
     // written in place from its last character back.
-    uint64_t u = ns < 0 ? (uint64_t)0 - (uint64_t)ns : (uint64_t)ns;
     uint64_t whole = u / 1000000, frac = u % 1000000;
-    int len = 8 + (ns < 0);  // a digit, the point, six decimals, the sign
+    int len = 8 + negative;  // a digit, the point, six decimals, the sign
     for (uint64_t t = whole; t >= 10; t /= 10)
         len++;
     int pad = width > len ? width - len : 0;
@@ -158,7 +159,18 @@ int print_format_ms(char *buf, int width, int64_t ns)
         *--d = (char)('0' + whole % 10);
         whole /= 10;
     } while (whole);
-    if (ns < 0)
+    if (negative)
         *--d = '-';
     return pad + len;
+}
+
+int print_format_ms(char *buf, int width, int64_t ns)
+{
+    return s_format_ms(buf, width, ns < 0, ns < 0 ? (uint64_t)0 - (uint64_t)ns : (uint64_t)ns);
+}
+
+int print_format_ms_between(char *buf, int width, int64_t to, int64_t from)
+{
+    return to >= from ? s_format_ms(buf, width, false, (uint64_t)to - (uint64_t)from)
+                      : s_format_ms(buf, width, true, (uint64_t)from - (uint64_t)to);
 }

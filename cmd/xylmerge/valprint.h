@@ -122,4 +122,8 @@ inline char *valprint_put_hex_left(char *p, int width, uint32_t v)
 // "%*.6f" of ns / 1e6 prints it; returns the length. buf holds width + 24.
 int print_format_ms(char *buf, int width, int64_t ns);
 
+// to - from in ns, formatted as print_format_ms formats it, exact for any two
+// times (their difference may need all 64 bits and a sign).
+int print_format_ms_between(char *buf, int width, int64_t to, int64_t from);
+
 #endif
