@@ -111,11 +111,11 @@ int main(int argc, char **argv)
     char dir[] = "/tmp/bench_xylu.XXXXXX";
     if (!mkdtemp(dir))
         return 1;
-    elffx::spec s;
+    elffx::elf_desc s;
     for (int64_t i = 0; i < functions; i++)
         s.syms.push_back({"function_" + std::to_string(i), (uint32_t)(0x10000 + 0x40 * (uint64_t)i), 0x30});
     std::string big = std::string(dir) + "/big";
-    elffx::spec exe;
+    elffx::elf_desc exe;
     for (const elffx::func &f : elffx::exe_funcs())
         exe.syms.push_back({f.name, f.addr, f.size});
     std::string small = std::string(dir) + "/exe";

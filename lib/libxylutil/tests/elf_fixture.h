@@ -30,7 +30,7 @@ struct sym {
     uint32_t name_off = ~0u;  // the name's offset when not ~0u (damage)
 };
 
-struct spec {
+struct elf_desc {
     uint16_t type = 2;            // ET_EXEC; 3 for ET_DYN
     std::vector<sym> syms;
     uint16_t shstrndx = 3;        // the section-name table
@@ -50,7 +50,7 @@ inline void put32(std::string &b, size_t at, uint32_t v)
 }
 
 // The bytes of the file (little-endian, i386).
-inline std::string make_elf32(const spec &s)
+inline std::string make_elf32(const elf_desc &s)
 {
     std::string strtab(1, '\0');
     std::vector<uint32_t> offs;

@@ -161,7 +161,7 @@ TEST_F(ElfsymBuilt, PublicEntryReportsTheFailureOnStandardOutput)
 TEST(ElfsymFiles, NamesAreCutTo80AndAnEmptyNameIsNull)
 {
     temp_dir d;
-    elffx::spec s;
+    elffx::elf_desc s;
     s.syms = {{std::string(100, 'n'), 0x1000, 0x10},
               {"", 0x2000, 0x10},
               {"data_object", 0x3000, 0x10, 0x11},     // STT_OBJECT: not a function
@@ -181,7 +181,7 @@ TEST(ElfsymFiles, NamesAreCutTo80AndAnEmptyNameIsNull)
 TEST(ElfsymFiles, DamagedAndUnsuitableFilesAreRefused)
 {
     temp_dir d;
-    elffx::spec good;
+    elffx::elf_desc good;
     good.syms = {{"f", 0x1000, 0x10}};
     std::string ok = elffx::make_elf32(good);
     struct bad {
@@ -189,7 +189,7 @@ TEST(ElfsymFiles, DamagedAndUnsuitableFilesAreRefused)
         std::string bytes;
     };
     std::vector<bad> cases;
-    elffx::spec s = good;
+    elffx::elf_desc s = good;
     s.syms[0].name_off = 4096;
     cases.push_back({"st_name beyond .strtab", elffx::make_elf32(s)});
     s = good;

@@ -9,10 +9,10 @@ int main(int argc, char **argv)
     if (argc != 2)
         return 2;
     std::string dir = argv[1];
-    elffx::spec exe;
+    elffx::elf_desc exe;
     exe.syms = {{"main", 0x10a40, 0x200}, {"solve", 0x11480, 0x200}, {"", 0x12000, 0x10},
                 {std::string(100, 'n'), 0x13000, 0x10}, {"obj", 0x14000, 4, 0x11}};
-    elffx::spec so = exe;
+    elffx::elf_desc so = exe;
     so.type = 3;
     struct seed {
         const char *name;

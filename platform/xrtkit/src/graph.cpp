@@ -889,7 +889,7 @@ void graph_layout(Widget w)
     XrtGraphModel &mh = *g.model;
     if (!mh.layout_dirty)
         return;
-    GraphSpec s;
+    GraphSettings s;
     s.width = w->core.width;
     s.height = w->core.height;
     s.border = g.border;

@@ -327,7 +327,7 @@ void draw_set(const GraphModel &m, const Job &j, const DrawOptions &o, SetDrawin
             double dx = i + 1 < n ? (double)X[i + 1] - X[i] : i > 0 ? (double)X[i] - X[i - 1] : 1.0;
             int x0 = axis_px(xa, X[i]);
             int full = std::abs(axis_px(xa, X[i] + dx) - x0);
-            int bw = std::max(1, (int)std::lround(full * m.spec.bar_cluster_width / 100.0 / nsets));
+            int bw = std::max(1, (int)std::lround(full * m.settings.bar_cluster_width / 100.0 / nsets));
             int l = x0 + j.set * bw, r = l + bw;
             int py = axis_px(ya, Y[i]);
             int t = std::min(py, pb), b = std::max(py, pb);
@@ -620,7 +620,7 @@ void gm_facts(const XrtData *d, DataFacts *out)
 
 Style gm_style_for(const GraphModel &m, int dataset, int set)
 {
-    const std::vector<Style> &styles = dataset == 2 ? m.spec.styles2 : m.spec.styles;
+    const std::vector<Style> &styles = dataset == 2 ? m.settings.styles2 : m.settings.styles;
     if (set >= 0 && set < (int)styles.size())
         return styles[set];
     // The kit's own sequence: solid lines with points, shapes and colours
@@ -636,26 +636,26 @@ Style gm_style_for(const GraphModel &m, int dataset, int set)
     return s;
 }
 
-void gm_layout(GraphModel &m, const GraphSpec &spec, const DataFacts &f1, const DataFacts &f2)
+void gm_layout(GraphModel &m, const GraphSettings &settings, const DataFacts &f1, const DataFacts &f2)
 {
-    m.spec = spec;
+    m.settings = settings;
     m.under.clear();
     m.over.clear();
     m.markers.clear();
     m.sets.clear();
-    const FontMetrics &f = spec.font;
+    const FontMetrics &f = settings.font;
     int lh = line_height(f);
 
     // Axes bounds: x from both data objects (bars reach their right edge),
     // y from data 1 (bars from zero), y2 from its bounds or from y.
-    bool y2_bounded = is_set(spec.y2.min) && is_set(spec.y2.max);
-    double mult = is_set(spec.y_axis_mult) ? spec.y_axis_mult : 1.0;
-    double cst = is_set(spec.y_axis_const) ? spec.y_axis_const : 0.0;
+    bool y2_bounded = is_set(settings.y2.min) && is_set(settings.y2.max);
+    double mult = is_set(settings.y_axis_mult) ? settings.y_axis_mult : 1.0;
+    double cst = is_set(settings.y_axis_const) ? settings.y_axis_const : 0.0;
     if (mult == 0)
         mult = 1.0;
     Extent ex, ey;
     const DataFacts *fs[2] = {&f1, &f2};
-    int types[2] = {spec.type, spec.type2};
+    int types[2] = {settings.type, settings.type2};
     for (int k = 0; k < 2; k++) {
         const Extent &e = fs[k]->extent;
         if (!e.any())
@@ -676,51 +676,51 @@ void gm_layout(GraphModel &m, const GraphSpec &spec, const DataFacts &f1, const 
         ey.ymin = std::min(ey.ymin, lo);
         ey.ymax = std::max(ey.ymax, hi);
     }
-    bounds(m.x, spec.x.min, spec.x.max, ex.xmin, ex.xmax, ex.any());
-    bounds(m.y, spec.y.min, spec.y.max, ey.ymin, ey.ymax, ey.ymin <= ey.ymax);
+    bounds(m.x, settings.x.min, settings.x.max, ex.xmin, ex.xmax, ex.any());
+    bounds(m.y, settings.y.min, settings.y.max, ey.ymin, ey.ymax, ey.ymin <= ey.ymax);
     if (y2_bounded) {
-        bounds(m.y2, spec.y2.min, spec.y2.max, 0, 0, false);
+        bounds(m.y2, settings.y2.min, settings.y2.max, 0, 0, false);
     } else {
         double lo = m.y.min * mult + cst, hi = m.y.max * mult + cst;
         if (hi < lo)
             std::swap(lo, hi);
-        if (is_set(spec.y2.min))
-            lo = spec.y2.min;
-        if (is_set(spec.y2.max))
-            hi = spec.y2.max;
+        if (is_set(settings.y2.min))
+            lo = settings.y2.min;
+        if (is_set(settings.y2.max))
+            hi = settings.y2.max;
         if (!(hi > lo))
             hi = lo + 1;
         m.y2.min = lo;
         m.y2.max = hi;
         m.y2.valid = true;
     }
-    m.y2_shown = spec.data2 != nullptr || is_set(spec.y2.min) || is_set(spec.y2.max) || is_set(spec.y_axis_mult) ||
-                 is_set(spec.y_axis_const) || !spec.y2.title.empty();
+    m.y2_shown = settings.data2 != nullptr || is_set(settings.y2.min) || is_set(settings.y2.max) || is_set(settings.y_axis_mult) ||
+                 is_set(settings.y_axis_const) || !settings.y2.title.empty();
 
     // The graph rectangle: inside the border, or where and as large as
     // given; the plot rectangle: the graph rectangle less the margins that
     // hold the numbers and titles (or the margins given).
-    int bw = spec.border ? spec.border_width : 0;
-    m.graph_rx = spec.graph_x_default ? bw : spec.graph_x;
-    m.graph_ry = spec.graph_y_default ? bw : spec.graph_y;
-    m.graph_rw = std::max(1, spec.graph_width_default ? spec.width - 2 * bw : spec.graph_width);
-    m.graph_rh = std::max(1, spec.graph_height_default ? spec.height - 2 * bw : spec.graph_height);
+    int bw = settings.border ? settings.border_width : 0;
+    m.graph_rx = settings.graph_x_default ? bw : settings.graph_x;
+    m.graph_ry = settings.graph_y_default ? bw : settings.graph_y;
+    m.graph_rw = std::max(1, settings.graph_width_default ? settings.width - 2 * bw : settings.graph_width);
+    m.graph_rh = std::max(1, settings.graph_height_default ? settings.height - 2 * bw : settings.graph_height);
     // Spacings first from an estimate of the plot, for the number widths.
     m.area_w = std::max(1, m.graph_rw - 60);
     m.area_h = std::max(1, m.graph_rh - 3 * lh);
-    spacing(m.y, spec.y, m.area_h, lh + 6);
-    spacing(m.y2, spec.y2, m.area_h, lh + 6);
+    spacing(m.y, settings.y, m.area_h, lh + 6);
+    spacing(m.y2, settings.y2, m.area_h, lh + 6);
     auto widest = [&](const Axis &a) {
         int w = 0;
         each_step(a, a.num, m.area_h, [&](double v) { w = std::max(w, text_width(f, gm_number_text(v, a.precision))); });
         return w;
     };
     int ylabel = widest(m.y), y2label = m.y2_shown ? widest(m.y2) : 0;
-    int left = spec.margin_left_default ? ylabel + 8 + (spec.y.title.empty() ? 0 : lh + 4) : spec.margin_left;
-    int right = spec.margin_right_default ? (m.y2_shown ? y2label + 8 : 10) + (spec.y2.title.empty() ? 0 : lh + 4)
-                                          : spec.margin_right;
-    int top = spec.margin_top_default ? lh / 2 + 6 : spec.margin_top;
-    int bottom = spec.margin_bottom_default ? lh + 8 + (spec.x.title.empty() ? 0 : lh + 4) : spec.margin_bottom;
+    int left = settings.margin_left_default ? ylabel + 8 + (settings.y.title.empty() ? 0 : lh + 4) : settings.margin_left;
+    int right = settings.margin_right_default ? (m.y2_shown ? y2label + 8 : 10) + (settings.y2.title.empty() ? 0 : lh + 4)
+                                          : settings.margin_right;
+    int top = settings.margin_top_default ? lh / 2 + 6 : settings.margin_top;
+    int bottom = settings.margin_bottom_default ? lh + 8 + (settings.x.title.empty() ? 0 : lh + 4) : settings.margin_bottom;
     m.area_x = m.graph_rx + left;
     m.area_y = m.graph_ry + top;
     m.area_w = std::max(1, m.graph_rw - left - right);
@@ -732,36 +732,36 @@ void gm_layout(GraphModel &m, const GraphSpec &spec, const DataFacts &f1, const 
         m.x.k = 1 / (m.x.max - m.x.min);
     if (m.area_h == 1)
         m.y.k = m.y2.k = -1 / (m.y.max - m.y.min);
-    AxisSpec xs = spec.x;
+    AxisSpec xs = settings.x;
     spacing(m.x, xs, m.area_w, text_width(f, gm_number_text(m.x.max, 2)) + 12);
-    spacing(m.y, spec.y, m.area_h, lh + 6);
-    spacing(m.y2, spec.y2, m.area_h, lh + 6);
+    spacing(m.y, settings.y, m.area_h, lh + 6);
+    spacing(m.y2, settings.y2, m.area_h, lh + 6);
 
     // Borders.
-    if (spec.border)
-        m.over.push_back(bevel(0, 0, spec.width, spec.height, spec.border, spec.border_width));
-    if (spec.graph_border)
-        m.over.push_back(bevel(m.area_x - spec.graph_border_width, m.area_y - spec.graph_border_width,
-                               m.area_w + 2 * spec.graph_border_width, m.area_h + 2 * spec.graph_border_width,
-                               spec.graph_border, spec.graph_border_width));
+    if (settings.border)
+        m.over.push_back(bevel(0, 0, settings.width, settings.height, settings.border, settings.border_width));
+    if (settings.graph_border)
+        m.over.push_back(bevel(m.area_x - settings.graph_border_width, m.area_y - settings.graph_border_width,
+                               m.area_w + 2 * settings.graph_border_width, m.area_h + 2 * settings.graph_border_width,
+                               settings.graph_border, settings.graph_border_width));
 
     // Grids under the data: x at the grid spacing, y at the numbers when
     // the grid style has a line.
     int ax0 = m.area_x, ax1 = m.area_x + m.area_w - 1, ay0 = m.area_y, ay1 = m.area_y + m.area_h - 1;
-    if (is_set(spec.x.grid) && spec.x.grid > 0)
-        each_step(m.x, spec.x.grid, m.area_w, [&](double v) {
+    if (is_set(settings.x.grid) && settings.x.grid > 0)
+        each_step(m.x, settings.x.grid, m.area_w, [&](double v) {
             int px = axis_px(m.x, v);
             m.under.push_back(line(px, ay0, px, ay1, "grey"));
         });
-    if (spec.y_grid && has_line(spec.y_grid_style))
+    if (settings.y_grid && has_line(settings.y_grid_style))
         each_step(m.y, m.y.num, m.area_h, [&](double v) {
             int py = axis_px(m.y, v);
-            m.under.push_back(line(ax0, py, ax1, py, spec.y_grid_style.color, spec.y_grid_style.width,
-                                   spec.y_grid_style.lpat));
+            m.under.push_back(line(ax0, py, ax1, py, settings.y_grid_style.color, settings.y_grid_style.width,
+                                   settings.y_grid_style.lpat));
         });
 
     // Axes, ticks and numbers over the data.
-    if (spec.axis_bounding_box) {
+    if (settings.axis_bounding_box) {
         Item r;
         r.kind = Item::Rect;
         r.xy = {ax0, ay0, ax1 - ax0, ay1 - ay0};
@@ -801,32 +801,32 @@ void gm_layout(GraphModel &m, const GraphSpec &spec, const DataFacts &f1, const 
     }
 
     // Titles.
-    if (!spec.x.title.empty())
-        m.over.push_back(text(m.area_x + (m.area_w - text_width(f, spec.x.title)) / 2, ay1 + 6 + lh + f.ascent + 2,
-                              spec.x.title));
-    if (!spec.y.title.empty()) {
-        int rot = spec.y.title_rotation;
+    if (!settings.x.title.empty())
+        m.over.push_back(text(m.area_x + (m.area_w - text_width(f, settings.x.title)) / 2, ay1 + 6 + lh + f.ascent + 2,
+                              settings.x.title));
+    if (!settings.y.title.empty()) {
+        int rot = settings.y.title_rotation;
         int tx = std::max(bw + 2, m.area_x - ylabel - 10 - lh);
         if (rot == XRT_ROTATE_90 || rot == XRT_ROTATE_270)
-            m.over.push_back(text(tx, m.area_y + (m.area_h + text_width(f, spec.y.title)) / 2, spec.y.title, rot));
+            m.over.push_back(text(tx, m.area_y + (m.area_h + text_width(f, settings.y.title)) / 2, settings.y.title, rot));
         else
-            m.over.push_back(text(bw + 2, m.area_y - 2, spec.y.title));
+            m.over.push_back(text(bw + 2, m.area_y - 2, settings.y.title));
     }
-    if (!spec.y2.title.empty())
-        m.over.push_back(text(std::min(spec.width - bw - 2 - text_width(f, spec.y2.title), ax1 + 8 + y2label),
-                              m.area_y - 2, spec.y2.title));
+    if (!settings.y2.title.empty())
+        m.over.push_back(text(std::min(settings.width - bw - 2 - text_width(f, settings.y2.title), ax1 + 8 + y2label),
+                              m.area_y - 2, settings.y2.title));
 
     // Markers: lines across the plot at the marker values.
-    if (spec.x_marker_method == XRT_MARKER_METHOD_VALUE) {
-        Style ms = spec.have_marker_style ? spec.marker_style : Style{XRT_LPAT_SOLID, 0, 1, 0, 0, "", ""};
+    if (settings.x_marker_method == XRT_MARKER_METHOD_VALUE) {
+        Style ms = settings.have_marker_style ? settings.marker_style : Style{XRT_LPAT_SOLID, 0, 1, 0, 0, "", ""};
         int w = std::max(1, ms.width);
         int lp = ms.lpat && ms.lpat != XRT_LPAT_NONE ? ms.lpat : XRT_LPAT_SOLID;
-        if (spec.x_marker_show && is_set(spec.x_marker)) {
-            int px = axis_px(m.x, spec.x_marker);
+        if (settings.x_marker_show && is_set(settings.x_marker)) {
+            int px = axis_px(m.x, settings.x_marker);
             m.markers.push_back(line(px, ay0, px, ay1, ms.color, w, lp));
         }
-        if (spec.y_marker_show && is_set(spec.y_marker)) {
-            int py = axis_px(m.y, spec.y_marker);
+        if (settings.y_marker_show && is_set(settings.y_marker)) {
+            int py = axis_px(m.y, settings.y_marker);
             m.markers.push_back(line(ax0, py, ax1, py, ms.color, w, lp));
         }
     }
@@ -848,12 +848,12 @@ void gm_draw_data(GraphModel &m, const DataFacts &f1, const DataFacts &f2, const
         }
     };
     // The front data object is drawn last.
-    if (m.spec.front_dataset == XRT_DATASET2) {
-        add(1, m.spec.data, m.spec.type, f1);
-        add(2, m.spec.data2, m.spec.type2, f2);
+    if (m.settings.front_dataset == XRT_DATASET2) {
+        add(1, m.settings.data, m.settings.type, f1);
+        add(2, m.settings.data2, m.settings.type2, f2);
     } else {
-        add(2, m.spec.data2, m.spec.type2, f2);
-        add(1, m.spec.data, m.spec.type, f1);
+        add(2, m.settings.data2, m.settings.type2, f2);
+        add(1, m.settings.data, m.settings.type, f1);
     }
     m.sets.resize(jobs.size());
     size_t total = 0;
@@ -875,12 +875,12 @@ void gm_draw_data(GraphModel &m, const DataFacts &f1, const DataFacts &f2, const
     m.stats = st;
 }
 
-void gm_update(GraphModel &m, const GraphSpec &spec)
+void gm_update(GraphModel &m, const GraphSettings &settings)
 {
     DataFacts f1, f2;
-    gm_facts(spec.data, &f1);
-    gm_facts(spec.data2, &f2);
-    gm_layout(m, spec, f1, f2);
+    gm_facts(settings.data, &f1);
+    gm_facts(settings.data2, &f2);
+    gm_layout(m, settings, f1, f2);
     gm_draw_data(m, f1, f2, DrawOptions{});
 }
 
@@ -910,11 +910,11 @@ bool gm_pick(const GraphModel &m, int dataset, int px, int py, int focus, const 
     if (!m.x.valid || (dataset != 1 && dataset != 2) || focus < XRT_PICK_FOCUS_X || focus > XRT_PICK_FOCUS_XY)
         return false;
     *out = Pick{};
-    const XrtData *d = dataset == 2 ? m.spec.data2 : m.spec.data;
+    const XrtData *d = dataset == 2 ? m.settings.data2 : m.settings.data;
     if (!d)
         return true;
     const Axis &xa = m.x, &ya = dataset == 2 ? m.y2 : m.y;
-    int type = dataset == 2 ? m.spec.type2 : m.spec.type;
+    int type = dataset == 2 ? m.settings.type2 : m.settings.type;
     double best = HUGE_VAL;
     auto consider = [&](double dist, int s, int p) {
         if (dist < best) {
@@ -944,7 +944,7 @@ bool gm_pick(const GraphModel &m, int dataset, int px, int py, int focus, const 
                 double dxs = i + 1 < n ? (double)X[i + 1] - X[i] : i > 0 ? (double)X[i] - X[i - 1] : 1.0;
                 int x0 = axis_px(xa, X[i]);
                 int full = std::abs(axis_px(xa, X[i] + dxs) - x0);
-                int bw = std::max(1, (int)std::lround(full * m.spec.bar_cluster_width / 100.0 / std::max(1, nsets)));
+                int bw = std::max(1, (int)std::lround(full * m.settings.bar_cluster_width / 100.0 / std::max(1, nsets)));
                 int l = x0 + s * bw, r = l + bw - 1;
                 int yv = axis_px(ya, Y[i]);
                 int t = std::min(yv, pb), b = std::max(yv, pb);

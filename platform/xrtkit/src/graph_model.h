@@ -1,7 +1,7 @@
 // graph_model.h: the graph's drawing model, plain C++ without Xt.
 //
 // The widget copies what the model needs from its resources into a
-// GraphSpec. The model turns it into a layout (the graph and plot
+// GraphSettings. The model turns it into a layout (the graph and plot
 // rectangles and the axes in use: gm_layout), the pixel mapping both ways,
 // picking, and display lists that the X back end (graph.cpp) and the
 // PostScript back end (graph_ps.cpp) both draw:
@@ -71,7 +71,7 @@ struct Style {
 };
 
 // Everything the model reads from the widget.
-struct GraphSpec {
+struct GraphSettings {
     int width = 0, height = 0;                  // the widget's size
     int border = 0, border_width = 2;           // outer border
     int graph_border = 0, graph_border_width = 2;
@@ -209,7 +209,7 @@ struct DrawStats {
 };
 
 struct GraphModel {
-    GraphSpec spec;
+    GraphSettings settings;
     // The graph rectangle (inside the border) and the plot rectangle.
     int graph_rx = 0, graph_ry = 0, graph_rw = 1, graph_rh = 1;
     int area_x = 0, area_y = 0, area_w = 1, area_h = 1;
@@ -220,15 +220,15 @@ struct GraphModel {
     DrawStats stats;
 };
 
-// Lays the graph out from spec: rectangles, axes (automatic bounds from
+// Lays the graph out from settings: rectangles, axes (automatic bounds from
 // the facts), the frame and the markers. Reads no data.
-void gm_layout(GraphModel &m, const GraphSpec &spec, const DataFacts &f1, const DataFacts &f2);
+void gm_layout(GraphModel &m, const GraphSettings &settings, const DataFacts &f1, const DataFacts &f2);
 
 // Builds the drawing of the data sets (the front data object last).
 void gm_draw_data(GraphModel &m, const DataFacts &f1, const DataFacts &f2, const DrawOptions &o);
 
 // gm_facts, gm_layout and gm_draw_data in one, for callers without caches.
-void gm_update(GraphModel &m, const GraphSpec &spec);
+void gm_update(GraphModel &m, const GraphSettings &settings);
 
 // Pixel <-> data on the axes of a data object (1: x,y; 2: x,y2).
 bool gm_map(const GraphModel &m, int dataset, int px, int py, double *x, double *y, bool *inside);

@@ -138,7 +138,7 @@ extern "C" Boolean XrtDrawPS(Widget graph, FILE *fp, char *errbuf, int orientati
     bool landscape = orientation == 2;
     double pw = page_width * 72, ph = page_height * 72, mg = margin * 72;
     double aw = (landscape ? ph : pw) - 2 * mg, ah = (landscape ? pw : ph) - 2 * mg;
-    double gw = std::max(1, m.spec.width), gh = std::max(1, m.spec.height);
+    double gw = std::max(1, m.settings.width), gh = std::max(1, m.settings.height);
     // A point of the printable area is kept free on each side, so that the
     // marks stay inside the margins at any rendering resolution.
     double k = std::min({1.0, (aw - 2) / gw, (ah - 2) / gh}) * scale;
@@ -168,7 +168,7 @@ extern "C" Boolean XrtDrawPS(Widget graph, FILE *fp, char *errbuf, int orientati
         fprintf(fp, "%.3f rotate\n", rotation);
     // Widget pixels, y downwards, to page points.
     fprintf(fp, "%.5f %.5f scale 0 %.1f translate 1 -1 scale\n", k, k, gh);
-    fprintf(fp, "/Helvetica findfont %d scalefont setfont\n", std::max(6, m.spec.font.ascent + m.spec.font.descent - 2));
+    fprintf(fp, "/Helvetica findfont %d scalefont setfont\n", std::max(6, m.settings.font.ascent + m.settings.font.descent - 2));
     fprintf(fp, "0 0 %.0f %.0f rectclip\n", gw, gh);
     if (!no_background)
         fprintf(fp, "%s 0 0 %.0f %.0f rectfill\n", ps_color(graph, "background", mono_out, false).c_str(), gw, gh);

@@ -16,14 +16,14 @@
 namespace {
 
 using xrtk::GraphModel;
-using xrtk::GraphSpec;
+using xrtk::GraphSettings;
 
 struct Laid {
     GraphModel m;
     xrtk::DataFacts f1, f2;
 };
 
-Laid lay(GraphSpec s, bool draw = false, bool reduce = true)
+Laid lay(GraphSettings s, bool draw = false, bool reduce = true)
 {
     if (!s.width)
         s.width = 400, s.height = 300;
@@ -40,9 +40,9 @@ Laid lay(GraphSpec s, bool draw = false, bool reduce = true)
     return l;
 }
 
-GraphSpec bounded(float x0, float x1, float y0, float y1)
+GraphSettings bounded(float x0, float x1, float y0, float y1)
 {
-    GraphSpec s;
+    GraphSettings s;
     s.x.min = x0, s.x.max = x1, s.y.min = y0, s.y.max = y1;
     return s;
 }
@@ -54,7 +54,7 @@ TEST(GraphMap, PixelToDataToPixelIsExactAndDataRoundsToTheNearestPixel)
         int width, height;
     } cases[] = {{0, 100, 0, 10, 400, 300}, {-3.5f, 1e6f, 1, 64, 1280, 900}, {1e-6f, 2e-6f, -1e9f, 1e9f, 97, 61}};
     for (const Case &c : cases) {
-        GraphSpec s = bounded(c.x0, c.x1, c.y0, c.y1);
+        GraphSettings s = bounded(c.x0, c.x1, c.y0, c.y1);
         s.width = c.width, s.height = c.height;
         Laid l = lay(s);
         const GraphModel &m = l.m;
@@ -116,7 +116,7 @@ TEST(GraphMap, DataSet2GoesThroughTheY2Axis)
         {-1, 1, 3, 5, -1, 1},                                         // bounds win over mult
     };
     for (const Case &c : cases) {
-        GraphSpec s = bounded(0, 100, 0, 10);
+        GraphSettings s = bounded(0, 100, 0, 10);
         s.y2.min = c.y2min, s.y2.max = c.y2max, s.y_axis_mult = c.mult, s.y_axis_const = c.cst;
         Laid l = lay(s);
         int px, py1, py2;
@@ -145,7 +145,7 @@ XrtData *points(std::vector<std::vector<std::pair<float, float>>> sets)
 TEST(GraphPick, NearestPointByFocusSkippingHiddenSets)
 {
     XrtData *d = points({{{10, 1}, {50, 5}, {60, 9}}, {{52, 2}, {90, 9}}, {}});
-    GraphSpec s = bounded(0, 100, 0, 10);
+    GraphSettings s = bounded(0, 100, 0, 10);
     s.data = d;
     Laid l = lay(s);
     auto px_of = [&](double x, double y) {
@@ -202,7 +202,7 @@ TEST(GraphPick, AscendingSearchAgreesWithAFullScan)
     b = a;
     std::shuffle(b.begin(), b.end(), rng);
     XrtData *da = points({a}), *db = points({b});
-    GraphSpec s = bounded(0, 100, 0, 65);
+    GraphSettings s = bounded(0, 100, 0, 65);
     s.data = da;
     Laid la = lay(s);
     s.data = db;
@@ -230,7 +230,7 @@ TEST(GraphPick, BarsGiveTheBarUnderThePixel)
     const float x[] = {0, 1, 2, 3, 4}, y[] = {3, 7, 0, 5, 1};
     XrtDataSetXValues(d, 0, 0, 5, x);
     XrtDataSetYValues(d, 0, 0, 5, y);
-    GraphSpec s;
+    GraphSettings s;
     s.data = d;
     s.type = XRT_TYPE_BAR;
     s.bar_cluster_width = 50;
@@ -271,7 +271,7 @@ TEST(GraphAxes, AutomaticBoundsOfScatterAndBarData)
         {flat, XRT_TYPE_PLOT, 4.7, 5.3, 1.9, 2.1},
     };
     for (const Case &c : cases) {
-        GraphSpec s;
+        GraphSettings s;
         s.data = c.d;
         s.type = c.type;
         Laid l = lay(s);
@@ -284,7 +284,7 @@ TEST(GraphAxes, AutomaticBoundsOfScatterAndBarData)
     }
     // A hidden set does not widen the bounds; one bound given keeps it.
     XrtDataSetDisplay(scatter, 0, XRT_DISPLAY_HIDE);
-    GraphSpec s;
+    GraphSettings s;
     s.data = scatter;
     s.y.max = 6;
     Laid l = lay(s);
@@ -292,7 +292,7 @@ TEST(GraphAxes, AutomaticBoundsOfScatterAndBarData)
     EXPECT_EQ(l.m.y.max, 6);
     EXPECT_LE(l.m.y.min, 5);
     // No data at all: the axes still lay out.
-    GraphSpec none;
+    GraphSettings none;
     Laid ln = lay(none);
     EXPECT_TRUE(ln.m.x.valid);
     EXPECT_LT(ln.m.x.min, ln.m.x.max);
@@ -329,7 +329,7 @@ TEST(GraphAxes, TicksAndNumbersFollowUseDefaultAndPrecision)
         {1e30f, false, 0, 10, {"0"}, 0},
     };
     for (const Case &c : cases) {
-        GraphSpec s = bounded(0, 100, 0, c.y1);
+        GraphSettings s = bounded(0, 100, 0, c.y1);
         s.y.num = c.num;
         s.y.num_use_default = c.use_default;
         s.y.precision = c.precision;
@@ -349,7 +349,7 @@ TEST(GraphAxes, TicksAndNumbersFollowUseDefaultAndPrecision)
         }
     }
     // Ticks follow their own spacing; the grid lies at the numbers.
-    GraphSpec s = bounded(0, 100, 0, 10);
+    GraphSettings s = bounded(0, 100, 0, 10);
     s.y.tick = 1, s.y.tick_use_default = false, s.y.num = 5, s.y.num_use_default = false;
     s.y_grid = true;
     s.y_grid_style.lpat = XRT_LPAT_SOLID, s.y_grid_style.width = 1, s.y_grid_style.color = "grey";
@@ -367,7 +367,7 @@ TEST(GraphAxes, TicksAndNumbersFollowUseDefaultAndPrecision)
 
 TEST(GraphLayout, GraphRectangleFollowsTheSizeUntilSet)
 {
-    GraphSpec s = bounded(0, 1, 0, 1);
+    GraphSettings s = bounded(0, 1, 0, 1);
     s.width = 500, s.height = 400;
     Laid a = lay(s);
     EXPECT_EQ(a.m.graph_rw, 500);
@@ -464,7 +464,7 @@ TEST(GraphDraw, ReductionsKeepThePixelsOfDrawingEveryPoint)
         styles.push_back(st);
     }
     for (float x1 : {n * 0.49f, n * 0.045f}) {
-        GraphSpec s = bounded(x1 / 10, x1, 0, 16);
+        GraphSettings s = bounded(x1 / 10, x1, 0, 16);
         s.width = 500, s.height = 300;
         s.data = d;
         s.styles = styles;
@@ -505,7 +505,7 @@ TEST(GraphDraw, BarsAreFilledWhateverTheirFillPattern)
     XrtData *d = XrtDataCreate(XRT_DATA_ARRAY, 1, 4);
     for (int i = 0; i < 4; i++)
         XrtDataSetPoint(d, 0, i, (float)i, (float)(i + 1));
-    GraphSpec s;
+    GraphSettings s;
     s.data = d;
     s.type = XRT_TYPE_BAR;
     s.bar_cluster_width = 100;
@@ -529,7 +529,7 @@ TEST(GraphDraw, FrontDataObjectLastHiddenSetsLeftOutData2OnY2)
     XrtData *d1 = points({{{10, 1}}, {{20, 2}}}), *d2 = points({{{30, 150}}});
     XrtDataSetDisplay(d1, 1, XRT_DISPLAY_HIDE);
     for (int front : {XRT_DATASET1, XRT_DATASET2}) {
-        GraphSpec s = bounded(0, 100, 0, 10);
+        GraphSettings s = bounded(0, 100, 0, 10);
         s.y2.min = 100, s.y2.max = 200;
         s.data = d1, s.data2 = d2, s.front_dataset = front;
         Laid l = lay(s, true);

@@ -104,7 +104,7 @@ TEST(XrtStyle, CopiesAreDeep)
 
 xrtk::GraphModel laid_out(const XrtData *d)
 {
-    xrtk::GraphSpec s;
+    xrtk::GraphSettings s;
     s.width = 400;
     s.height = 300;
     s.data = d;
@@ -120,7 +120,7 @@ xrtk::GraphModel laid_out(const XrtData *d)
 bool pick(const xrtk::GraphModel &m, int dataset, int px, int py, xrtk::Pick *p)
 {
     xrtk::DataFacts f;
-    xrtk::gm_facts(dataset == 2 ? m.spec.data2 : m.spec.data, &f);
+    xrtk::gm_facts(dataset == 2 ? m.settings.data2 : m.settings.data, &f);
     return xrtk::gm_pick(m, dataset, px, py, XRT_PICK_FOCUS_XY, f, p);
 }
 

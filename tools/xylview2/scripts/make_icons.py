@@ -179,8 +179,8 @@ for name, make in ICONS:
     assert used <= {k for k, _ in cols}, name
     print(f"static const char *{name}[] = {{")
     print(f'    "{c.w} {c.h} {len(cols)} 1",')
-    for k, spec in cols:
-        print(f'    "{k} {spec}",')
+    for k, colour in cols:
+        print(f'    "{k} {colour}",')
     rows = c.rows()
     for i, row in enumerate(rows):
         print(f'    "{row}"' + ("," if i + 1 < len(rows) else ""))
