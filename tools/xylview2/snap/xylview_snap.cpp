@@ -10,9 +10,9 @@
 // fixed sleep. Exit status 0 with "first draw: N ms" on standard output, 1
 // when the window did not show events within the time (default 30 s), 2 for
 // a bad command line or a display that cannot be opened.
+#include "xshot.h"
+
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,79 +24,9 @@
 
 namespace {
 
-// The first viewable window under w whose name starts with prefix.
-Window find_window(Display *d, Window w, const std::string &prefix)
-{
-    char *name = nullptr;
-    if (XFetchName(d, w, &name) && name) {
-        bool match = std::strncmp(name, prefix.c_str(), prefix.size()) == 0;
-        XFree(name);
-        XWindowAttributes a;
-        if (match && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
-            return w;
-    }
-    Window root, parent, *kids = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(d, w, &root, &parent, &kids, &n))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < n && !found; i++)
-        found = find_window(d, kids[i], prefix);
-    if (kids)
-        XFree(kids);
-    return found;
-}
-
-struct rgb_image {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;  // 3 bytes a pixel
-};
-
-bool grab(Display *d, Window win, rgb_image *out)
-{
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, win, &a) || a.map_state != IsViewable)
-        return false;
-    XImage *im = XGetImage(d, win, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    if (!im)
-        return false;
-    out->w = a.width;
-    out->h = a.height;
-    out->px.assign((size_t)a.width * a.height * 3, 0);
-    std::vector<XColor> cache;
-    bool truecolor = a.visual->c_class == TrueColor;
-    for (int y = 0; y < a.height; y++)
-        for (int x = 0; x < a.width; x++) {
-            unsigned long p = XGetPixel(im, x, y);
-            unsigned char *o = &out->px[((size_t)y * a.width + x) * 3];
-            if (truecolor) {
-                auto chan = [p](unsigned long mask) {
-                    int shift = 0;
-                    while (mask && !(mask & 1)) {
-                        mask >>= 1;
-                        shift++;
-                    }
-                    return mask ? (unsigned char)(((p >> shift) & mask) * 255 / mask) : 0;
-                };
-                o[0] = chan(a.visual->red_mask);
-                o[1] = chan(a.visual->green_mask);
-                o[2] = chan(a.visual->blue_mask);
-            } else {
-                XColor c{};
-                c.pixel = p;
-                XQueryColor(d, a.colormap, &c);
-                o[0] = c.red >> 8;
-                o[1] = c.green >> 8;
-                o[2] = c.blue >> 8;
-            }
-        }
-    XDestroyImage(im);
-    return true;
-}
-
 // Pixels of the point colours: red, blue, green, light blue, orange,
 // purple, pink (as the X colour database gives them).
-long event_pixels(const rgb_image &im)
+long event_pixels(const xshot_image &im)
 {
     static const unsigned char colours[][3] = {{255, 0, 0},     {0, 0, 255},   {0, 255, 0},
                                                {173, 216, 230}, {255, 165, 0}, {160, 32, 240},
@@ -111,28 +41,6 @@ long event_pixels(const rgb_image &im)
     return n;
 }
 
-bool write_png(const rgb_image &im, const char *path)
-{
-    FILE *f = std::fopen(path, "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, im.w, im.h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < im.h; y++)
-        png_write_row(png, const_cast<png_bytep>(&im.px[(size_t)y * im.w * 3]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
-}
 
 }  // namespace
 
@@ -167,15 +75,15 @@ int main(int argc, char **argv)
     };
     long last = -1;
     double first_seen = -1;
-    rgb_image im;
+    xshot_image im;
     while (elapsed() < timeout) {
-        Window w = find_window(d, DefaultRootWindow(d), prefix);
-        if (w && grab(d, w, &im)) {
+        Window w = xshot_find_window(d, DefaultRootWindow(d), prefix, true);
+        if (w && xshot_grab(d, w, &im)) {
             long n = event_pixels(im);
             if (n > 0 && first_seen < 0)
                 first_seen = elapsed();
             if (n > 0 && n == last) {
-                if (!write_png(im, out)) {
+                if (!xshot_write_png(im, out)) {
                     std::fprintf(stderr, "xylview_snap: cannot write %s\n", out);
                     return 1;
                 }
