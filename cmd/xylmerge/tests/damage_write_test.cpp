@@ -20,6 +20,7 @@
 
 namespace {
 
+using xtest::capture_stdout;
 using xtest::read_file;
 using xtest::temp_dir;
 
@@ -53,24 +54,6 @@ struct extreme_job {
         return true;
     }
 };
-
-// Runs fn with standard output going to a file; returns what it printed.
-template <typename F> std::string capture_stdout(F fn)
-{
-    fflush(stdout);
-    char name[] = "/tmp/xyldamage-stdout.XXXXXX";
-    int fd = mkstemp(name);
-    int saved = dup(1);
-    dup2(fd, 1);
-    fn();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::string s = read_file(name);
-    close(fd);
-    unlink(name);
-    return s;
-}
 
 const int64_t MIN = INT64_MIN;
 

@@ -15,6 +15,7 @@
 namespace out_test {
 
 using xtest::bin_dir;
+using xtest::capture_stdout;
 using xtest::exists;
 using xtest::hostname;
 using xtest::list_dir;

@@ -251,28 +251,6 @@ TEST_F(LoadedJob, LongStackKeepsItsFirst64Names)
     EXPECT_EQ(e.stack[63], "g+0x3f0");
 }
 
-namespace {
-
-// Runs fn with standard output going to a file; returns what it printed.
-template <typename F> std::string capture_stdout(F fn)
-{
-    fflush(stdout);
-    char name[] = "/tmp/xylout-stdout.XXXXXX";
-    int fd = mkstemp(name);
-    int saved = dup(1);
-    dup2(fd, 1);
-    fn();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::string s = read_file(name);
-    close(fd);
-    unlink(name);
-    return s;
-}
-
-}  // namespace
-
 // Event lines: elapsed and delta in ms from event 0 and from the previous
 // line, and the markers of a copy moved to another thread and of an event
 // given another process's vid.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,25 @@ inline std::string read_file(const std::string &path)
 }
 
 inline bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+// Runs fn with standard output going to a temporary file; returns what it
+// printed.
+template <typename F> std::string capture_stdout(F fn)
+{
+    fflush(stdout);
+    char name[] = "/tmp/xyltest-stdout.XXXXXX";
+    int fd = mkstemp(name);
+    int saved = dup(1);
+    dup2(fd, 1);
+    fn();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string s = read_file(name);
+    close(fd);
+    unlink(name);
+    return s;
+}
 
 // The names in a folder, sorted.
 inline std::vector<std::string> list_dir(const std::string &dir)
