@@ -877,6 +877,8 @@ threadlistShell_s *create_threadlistShell(Widget parent)
     manage({label4, r->tl_filter_tf});
     manage({label5, r->tl_find_tf});
     manage({button6, button16});
+    // The window is never shown, so Motif never picks a default entry.
+    XtVaSetValues(optionMenu2, XmNmenuHistory, button6, nullptr);
     manage({label15, optionMenu2});
     manage({r->tl_next_button, r->tl_prev_button});
     XtManageChild(r->tl_list);
@@ -944,6 +946,9 @@ void finish_axis(const AxisControls &c)
     XtVaSetValues(c.minor, XmNsubMenuId, c.minor_menu, nullptr);
     manage({c.latency, c.position, c.event1, c.event2});
     XtManageChild(c.no_slot);
+    // Motif takes no insensitive entry as an option menu's default: without
+    // a history the field menu would show its cascade gadget's own name.
+    XtVaSetValues(c.minor, XmNmenuHistory, c.no_slot, nullptr);
     manage({c.major, c.minor});
 }
 
@@ -1099,7 +1104,8 @@ plotShell_s *create_plotShell(Widget parent)
     cb(r->printTButton, XmNactivateCallback, XDmanage_link, &xd_links[0]);
     cb(r->printTButton, XmNactivateCallback, cb_raise_printpShell);
 
-    // Pull-downs, the x metric's chosen entry, and managing bottom-up.
+    // Pull-downs, the chosen entries of the x metric, field and dataset
+    // menus, and managing bottom-up.
     XtVaSetValues(r->plotIntervalOM, XmNsubMenuId, r->plotIntervalMenu, nullptr);
     XtVaSetValues(r->groupByOMenu, XmNsubMenuId, r->groupByMenu, nullptr);
     manage({label37, r->plotSingletonB});
@@ -1110,6 +1116,7 @@ plotShell_s *create_plotShell(Widget parent)
     manage({form26, form28});
     manage({label18, r->plotCollectForm});
     XtManageChild(r->intervalButton);
+    XtVaSetValues(r->plotIntervalOM, XmNmenuHistory, r->intervalButton, nullptr);  // insensitive, so set
     manage({r->doPlotButton, r->plotMsgLabel, r->printButton});
     finish_axis(x);
     XtVaSetValues(x.major, XmNmenuHistory, r->xEvent2MenuItem, nullptr);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include <Xm/RowColumn.h>
 #include <Xm/Text.h>
 #include <Xm/ToggleB.h>
 #include <Xrt/Gear.h>
@@ -273,6 +274,10 @@ TEST_F(Plot, LatencyTableByThread)
     XtFree(t);
     EXPECT_NE(text.find("Latency Table"), std::string::npos) << text;
     EXPECT_NE(text.find("1:thread-id = "), std::string::npos) << text;
+    // The group-by menu, empty until now, shows its chosen entry.
+    Widget groupby = history(plotShell->groupByOMenu);
+    ASSERT_TRUE(groupby);
+    EXPECT_EQ(xt_get_xmstring(XmOptionButtonGadget(plotShell->groupByOMenu), XmNlabelString), label_text(groupby));
     xt_pump();
     xt_screenshot(plotShell->plotShell, "plot-latency-table");
     XtVaSetValues(plotShell->plotTabManager, XmNxrtGearActiveTabWidget, plotShell->plotScatterTab, NULL);

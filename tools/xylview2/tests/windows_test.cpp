@@ -22,6 +22,7 @@
 #include <Xrt/Table.h>
 #include <Xrt/Toolbar.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -757,6 +758,66 @@ TEST(PlotShell, InsensitiveAtBuildAndMenuHistories)
     EXPECT_EQ(xt_get_uchar(p->plotCollectList, XmNselectionPolicy), XmSINGLE_SELECT);
     EXPECT_EQ(xt_get_int(p->plotGraph, XmNxrtBarClusterWidth), 80);
     EXPECT_FALSE(xt_get_bool(p->textTable, XmNeditable));
+}
+
+// Every option menu under w (its normal and pop-up children walked).
+void option_menus(Widget w, std::vector<Widget> *out)
+{
+    if (XmIsRowColumn(w) && xt_get_uchar(w, XmNrowColumnType) == XmMENU_OPTION)
+        out->push_back(w);
+    if (XtIsComposite(w)) {
+        CompositeWidget c = (CompositeWidget)w;
+        for (Cardinal i = 0; i < c->composite.num_children; i++)
+            option_menus(c->composite.children[i], out);
+    }
+    if (XtIsWidget(w))
+        for (Cardinal i = 0; i < w->core.num_popups; i++)
+            option_menus(w->core.popup_list[i], out);
+}
+
+// An option menu whose pull-down has no usable default entry shows its
+// cascade gadget's own widget name: before any dataset, the plot window's
+// field menus show their "(Minor Menu)" placeholders and the dataset menu
+// its "(data set)  " entry instead.
+TEST(PlotShell, OptionMenusShowTheirPlaceholdersNotAWidgetName)
+{
+    build_windows();
+    std::vector<Widget> menus;
+    for (const char *name : kWindows) {
+        XtRealizeWidget(window_shell(name));
+        option_menus(window_shell(name), &menus);
+    }
+    xt_pump();
+    std::sort(menus.begin(), menus.end());
+    menus.erase(std::unique(menus.begin(), menus.end()), menus.end());
+    ASSERT_EQ(menus.size(), 7u);  // the plot window's six and the thread list's
+    for (Widget om : menus) {
+        // The group-by menu has no entries until the table page is first
+        // shown for a dataset (its tab is insensitive until then).
+        Widget sub = (Widget)xt_get_ptr(om, XmNsubMenuId);
+        ASSERT_TRUE(sub) << XtName(om);
+        if (om == plotShell->groupByOMenu) {
+            EXPECT_EQ(xt_get_int(sub, XmNnumChildren), 0);
+            continue;
+        }
+        Widget cascade = XmOptionButtonGadget(om);
+        ASSERT_TRUE(cascade) << XtName(om);
+        EXPECT_NE(xt_get_xmstring(cascade, XmNlabelString), XtName(cascade)) << XtName(om);
+        EXPECT_NE(xt_get_xmstring(cascade, XmNlabelString), "OptionButton") << XtName(om);
+    }
+    plotShell_s *p = plotShell;
+    EXPECT_EQ(xt_get_ptr(p->xControlMinorOptionMenu, XmNmenuHistory), (XtPointer)p->xNoSlotButton);
+    EXPECT_EQ(xt_get_ptr(p->yControlMinorOptionMenu, XmNmenuHistory), (XtPointer)p->yNoSlotButton);
+    EXPECT_EQ(xt_get_ptr(p->plotIntervalOM, XmNmenuHistory), (XtPointer)p->intervalButton);
+    xt_show(p->plotShell, 0, 0);
+    EXPECT_EQ(xt_get_xmstring(p->xControlMinorOptionMenu_button, XmNlabelString), "(Minor Menu)");
+    EXPECT_EQ(xt_get_xmstring(p->yControlMinorOptionMenu_button, XmNlabelString), "(Minor Menu)");
+    EXPECT_EQ(xt_get_xmstring(p->plotIntervalOM_button, XmNlabelString), "(data set)  ");
+    // The placeholders stay insensitive.
+    for (Widget w : {p->xNoSlotButton, p->yNoSlotButton, p->intervalButton})
+        EXPECT_FALSE(XtIsSensitive(w)) << XtName(w);
+    xt_pump();
+    xt_screenshot(p->plotShell, "plotShell-before-a-dataset");
 }
 
 TEST(PlotShell, TabsAndPages)
