@@ -63,6 +63,18 @@ void setup_button(Widget w, char *label, XtCallbackProc cb)
 
 char *s_probe_name(xylu_probe *p) { return p ? const_cast<char *>(xylu_probe_name(p)) : s_none; }
 
+// The set-up fills a field menu for an event metric: its "Field:" label
+// comes on with it, as when the event entry is chosen. The x controls of a
+// histogram stay off (the tab form turned them off).
+void s_fill_slot_menu(int axis, char *probe_name)
+{
+    s_cb_setup_axis_slot_menu(axis, probe_name);
+    if (axis != 0)
+        XtSetSensitive(plotShell->yControlMinorOptionMenu_label, True);
+    else if (plotMenu.plot_type == XYL_PLOT_SCATTER)
+        XtSetSensitive(plotShell->xControlMinorOptionMenu_label, True);
+}
+
 }  // namespace
 
 void s_cb_setup_axis_slot_menu(int axis, const char *probe_name)
@@ -158,16 +170,16 @@ MenuItem *s_setup_plot_axis_menus(MenuItem *item)
     setup_button(s->xEvent2MenuItem, s_probe_name(p2), s_cb_setup_xaxis_slot_menu);
     setup_button(s->yEvent2MenuItem, s_probe_name(p2), s_cb_setup_yaxis_slot_menu);
     if (xchoice == s->xEvent1MenuItem)
-        s_cb_setup_axis_slot_menu(0, s_probe_name(p1));
+        s_fill_slot_menu(0, s_probe_name(p1));
     else if (xchoice == s->xEvent2MenuItem)
-        s_cb_setup_axis_slot_menu(0, s_probe_name(p2));
+        s_fill_slot_menu(0, s_probe_name(p2));
     else
         s_cb_blank_xaxis_slot_menu(nullptr, nullptr, nullptr);
     int yaxis = type == XYL_PLOT_HISTOGRAM ? 2 : 1;
     if (ychoice == s->yEvent1MenuItem)
-        s_cb_setup_axis_slot_menu(yaxis, s_probe_name(p1));
+        s_fill_slot_menu(yaxis, s_probe_name(p1));
     else if (ychoice == s->yEvent2MenuItem)
-        s_cb_setup_axis_slot_menu(yaxis, s_probe_name(p2));
+        s_fill_slot_menu(yaxis, s_probe_name(p2));
     else // a latency or time-order axis shows the placeholder, as when chosen
         s_cb_blank_yaxis_slot_menu(nullptr, nullptr, nullptr);
     return item;

@@ -175,6 +175,65 @@ TEST_F(Plot, SingleProbeDatasetsGrowPastTenAndTakeEveryProbeOfTheName)
     EXPECT_EQ(history(plotShell->yControlMajorOptionMenu), plotShell->yEvent1MenuItem);
 }
 
+// The "Field:" label beside each field menu follows the menu: sensitive
+// where the set-up fills it, insensitive where it blanks it.
+TEST_F(Plot, FieldLabelsFollowTheirMenusFromAnIntervalToASingleProbeDataset)
+{
+    plotShell_s *s = plotShell;
+    auto field_on = [&](Widget om, Widget label) {
+        return std::make_pair(XtIsSensitive(om) == True, XtIsSensitive(label) == True);
+    };
+    const auto on = std::make_pair(true, true), off = std::make_pair(false, false);
+    // A loaded trace without a dataset: both labels off.
+    EXPECT_FALSE(XtIsSensitive(s->xControlMinorOptionMenu_label));
+    EXPECT_FALSE(XtIsSensitive(s->yControlMinorOptionMenu_label));
+    // An interval dataset with x on "Time order" and y on "Latency": both
+    // field menus blank.
+    auto ivs = two_probe(1);
+    ASSERT_EQ(ivs.size(), 1u);
+    collect_activity(ivs[0]);
+    // Choosing "Time order" as the menu does: the history, then the entry's
+    // callbacks.
+    XtVaSetValues(s->xControlMajorOptionMenu, XmNmenuHistory, s->xPositionMenuItem, NULL);
+    XtCallCallbacks(s->xPositionMenuItem, XmNactivateCallback, nullptr);
+    XtCallCallbacks(s->doPlotButton, XmNactivateCallback, nullptr);
+    ASSERT_EQ(history(s->xControlMajorOptionMenu), s->xPositionMenuItem);
+    EXPECT_EQ(field_on(s->xControlMinorOptionMenu, s->xControlMinorOptionMenu_label), off);
+    EXPECT_EQ(field_on(s->yControlMinorOptionMenu, s->yControlMinorOptionMenu_label), off);
+    // A single-probe dataset: both axes on "First Event", both field menus
+    // filled, and their labels on with them.
+    xylu_probe *mark = xylu_probe_by_name(G_tfp, "mark");
+    ASSERT_TRUE(mark);
+    collect_singleton(mark);
+    xt_pump();
+    ASSERT_EQ(history(s->xControlMajorOptionMenu), s->xEvent1MenuItem);
+    ASSERT_EQ(history(s->yControlMajorOptionMenu), s->yEvent1MenuItem);
+    EXPECT_EQ(field_on(s->xControlMinorOptionMenu, s->xControlMinorOptionMenu_label), on);
+    EXPECT_EQ(field_on(s->yControlMinorOptionMenu, s->yControlMinorOptionMenu_label), on);
+    xt_screenshot(s->plotShell, "plot-field-labels-single-probe");
+    // The histogram turns the x controls off and keeps them off while its
+    // set-up fills the x field menu; the y field label stays on.
+    XtVaSetValues(s->plotTabManager, XmNxrtGearActiveTabWidget, s->plotHistoTab, NULL);
+    xt_pump();
+    ASSERT_EQ(plotMenu.plot_type, XYL_PLOT_HISTOGRAM);
+    EXPECT_FALSE(XtIsSensitive(s->xControlMinorOptionMenu_label));
+    EXPECT_FALSE(XtIsSensitive(s->xControlMinorOptionMenu_button));
+    EXPECT_TRUE(XtIsSensitive(s->yControlMinorOptionMenu_label));
+    XtVaSetValues(s->plotTabManager, XmNxrtGearActiveTabWidget, s->plotScatterTab, NULL);
+    xt_pump();
+    EXPECT_EQ(field_on(s->xControlMinorOptionMenu, s->xControlMinorOptionMenu_label), on);
+    // Back to the interval dataset: its remembered "Time order" and
+    // "Latency" blank both menus and their labels again (picked as the
+    // dataset menu picks it).
+    XtVaSetValues(s->plotIntervalOM, XmNmenuHistory, plotMenu.items[0]->button, NULL);
+    XtCallCallbacks(plotMenu.items[0]->button, XmNactivateCallback, nullptr);
+    xt_pump();
+    ASSERT_EQ(history(s->xControlMajorOptionMenu), s->xPositionMenuItem);
+    EXPECT_EQ(field_on(s->xControlMinorOptionMenu, s->xControlMinorOptionMenu_label), off);
+    EXPECT_EQ(field_on(s->yControlMinorOptionMenu, s->yControlMinorOptionMenu_label), off);
+    xt_screenshot(s->plotShell, "plot-field-labels-interval");
+}
+
 TEST_F(Plot, AClickNearAScatterPointSelectsItsEvents)
 {
     auto ivs = two_probe(1);
