@@ -65,7 +65,7 @@ axis_scrollbar_t axis_scrollbar_for_view(const yv_axis_t *a)
     s.maximum = m > 200 ? to_int_clamped(m, 200, INT_MAX) : 200;
     double mx = (double)s.maximum;
     s.slider = to_int_clamped(std::ceil(width / a->range * mx), 1, s.maximum);
-    s.value = to_int_clamped(std::ceil(a->view_min / a->range * mx), 0, INT_MAX);
+    s.value = to_int_clamped(std::ceil((a->view_min - a->min) / a->range * mx), 0, INT_MAX);
     s.value = std::max(0, std::min(s.value, s.maximum - s.slider));
     s.page = std::max(1, (int)((long long)s.slider * 3 / 4));
     return s;
@@ -88,11 +88,14 @@ void axis_scrollbar_moved(yv_axis_t *a, int value)
     a->sb_value = value;
     if (a->sb_maximum <= 0)
         return;  // never set up: nothing to map the value through
-    a->view_min = (double)value * a->range / (double)a->sb_maximum;
-    if ((long long)value + a->sb_slider == a->sb_maximum)
+    if ((long long)value + a->sb_slider >= a->sb_maximum) {
         a->view_max = a->max;
-    else
-        a->view_max = a->view_min + width;
+        a->view_min = std::max(a->min, a->max - width);
+        return;
+    }
+    a->view_min = a->min + (double)value * a->range / (double)a->sb_maximum;
+    a->view_max = a->view_min + width;
+    shift_inside(a);
 }
 
 double s_log_new_scale(double base, int value)

@@ -50,15 +50,17 @@ struct axis_scrollbar_t {
 };
 
 // The settings that show the view window: about ten steps per window width
-// and never fewer than 200 steps. The maximum is capped at the largest int
-// and the slider lies in 1..maximum.
+// and never fewer than 200 steps; the value counts from the axis minimum.
+// The maximum is capped at the largest int and the slider lies in
+// 1..maximum.
 axis_scrollbar_t axis_scrollbar_for_view(const yv_axis_t *a);
 // Stores s as the settings last pushed; true when the value, the maximum or
 // the slider changed (only then the widget is written).
 bool axis_scrollbar_store(yv_axis_t *a, const axis_scrollbar_t &s);
-// The window after the scrollbar moved to value: the width is kept, and a
-// slider at the right end puts the window's end on the axis maximum. The
-// value counts from 0 at the axis origin (the axis minimum is not added).
+// The window after the scrollbar moved to value: the width is kept, the
+// value counts from the axis minimum and the window never passes either
+// end of the axis; a slider at the right end puts the window's end on the
+// axis maximum.
 void axis_scrollbar_moved(yv_axis_t *a, int value);
 
 // ---- Zoom scales ------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
 
 #include "axis.h"
 
@@ -100,14 +101,51 @@ TEST(Axis, ScrollbarMovedKeepsWidthAndEndsOnMaximumAtTheRightEnd)
     EXPECT_DOUBLE_EQ(a.view_max - a.view_min, 1.0);
     axis_scrollbar_moved(&a, 9989);  // value + slider = maximum
     EXPECT_EQ(a.view_max, 1000.0);
-    EXPECT_DOUBLE_EQ(a.view_min, 9989.0 * 1000 / 9999);
-    // The thread scrollbar counts from 0, not from the axis minimum 0.5:
-    // value 0 puts the window's start half a row below the first row.
-    yv_axis_t y = axis(0, 0.5, 64.5, 0.5, 8.5);
-    axis_scrollbar_store(&y, axis_scrollbar_for_view(&y));
-    axis_scrollbar_moved(&y, 0);
-    EXPECT_EQ(y.view_min, 0.0);
-    EXPECT_EQ(y.view_max, 8.0);
+    EXPECT_DOUBLE_EQ(a.view_min, 999.0);  // the width is kept at the end too
+}
+
+// The value counts from the axis minimum: at either end a thread window
+// shows whole rows of the axis, never a part of a row outside it, with the
+// rows from 1 (axis from 0.5) and from 0 (axis from -0.5); a value between
+// the ends keeps the width and stays inside the axis.
+TEST(Axis, ScrollbarCountsFromTheAxisMinimum)
+{
+    struct {
+        double min, max, vmin, vmax;
+    } const cases[] = {
+        {0.5, 4.5, 2.0, 3.0},    // 4 rows from 1, one row shown
+        {-0.5, 3.5, 1.0, 2.0},   // 4 rows from 0 (-z), one row shown
+        {0.5, 64.5, 10.5, 18.5}, // 64 rows, eight shown
+        {-0.5, 2.5, 0.0, 2.0},   // 3 rows, two shown: a slider of 134 of 200
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max));
+        yv_axis_t y = axis(0, c.min, c.max, c.vmin, c.vmax);
+        double width = c.vmax - c.vmin;
+        axis_scrollbar_t s = axis_scrollbar_for_view(&y);
+        axis_scrollbar_store(&y, s);
+        EXPECT_EQ(s.value, (int)std::ceil((c.vmin - c.min) / y.range * s.maximum));
+        // Bottom end: the first row's lower border.
+        axis_scrollbar_moved(&y, 0);
+        EXPECT_EQ(y.view_min, c.min);
+        EXPECT_DOUBLE_EQ(y.view_max, c.min + width);
+        EXPECT_EQ(axis_scrollbar_for_view(&y).value, 0);
+        // Top end: the last row's upper border, the same width.
+        axis_scrollbar_moved(&y, s.maximum - s.slider);
+        EXPECT_EQ(y.view_max, c.max);
+        EXPECT_DOUBLE_EQ(y.view_min, c.max - width);
+        EXPECT_EQ(axis_scrollbar_for_view(&y).value, s.maximum - s.slider);
+        // Every value in between: the width kept, inside the axis.
+        for (int v = 0; v <= s.maximum - s.slider; v++) {
+            axis_scrollbar_moved(&y, v);
+            EXPECT_GE(y.view_min, c.min) << v;
+            EXPECT_LE(y.view_max, c.max) << v;
+            EXPECT_NEAR(y.view_max - y.view_min, width, 1e-9) << v;
+            if (v + s.slider < s.maximum) {
+                EXPECT_DOUBLE_EQ(y.view_min, c.min + v * y.range / s.maximum) << v;
+            }
+        }
+    }
 }
 
 TEST(Axis, LogScaleFormulas)

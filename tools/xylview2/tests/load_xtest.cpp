@@ -429,6 +429,70 @@ TEST(Viewport, ScalesAndScrollbarsByReason)
     xt_screenshot(mainShell->mainShell, "viewport-scales");
 }
 
+// Drags the slider of the vid scrollbar (its largest value on top) with
+// XTest from its middle to well past one end.
+bool drag_vid_slider(bool to_top)
+{
+    Widget sb = mainShell->mainYScrollbar;
+    XtRect r = xt_geometry(sb);
+    int value = 0, slider = 0, maximum = 0;
+    XtVaGetValues(sb, XmNvalue, &value, XmNsliderSize, &slider, XmNmaximum, &maximum, nullptr);
+    int arrow = r.width;  // the arrows are as high as the bar is wide
+    double from_top = 1.0 - (value + slider / 2.0) / maximum;
+    int y = arrow + (int)((r.height - 2 * arrow) * from_top);
+    return xt_drag(sb, r.width / 2, y, r.width / 2, to_top ? -200 : r.height + 200);
+}
+
+// The vid scrollbar counts from the axis minimum: dragged to either end,
+// a window of one row shows exactly the first or the last row, never half
+// a row or a row outside the axis, with the rows from 1 and with -z (from
+// 0); the scrollbar and the panner rectangle stay with it.
+TEST(Viewport, VidScrollbarEndsShowTheFirstAndLastRow)
+{
+    show_windows();
+    struct {
+        int start_vid;
+        const char *name;
+    } const cases[] = {{0, "viewport-vid-scrollbar"}, {1, "viewport-vid-scrollbar-z"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        G_start_vid = c.start_vid;
+        load(small_trace());
+        yv_axis_t *y = G_y_axis;
+        double lo = c.start_vid == 1 ? -0.5 : 0.5;
+        ASSERT_EQ(y->min, lo);
+        int rows = (int)y->range;
+        ASSERT_GE(rows, 4);
+        scale_scalebar_changed('y', XmCR_VALUE_CHANGED, rows);
+        xt_pump();
+        ASSERT_DOUBLE_EQ(y->view_max - y->view_min, 1.0);
+        for (bool top : {true, false}) {
+            ASSERT_TRUE(drag_vid_slider(top));
+            xt_pump();
+            double want_min = top ? y->max - 1.0 : y->min, want_max = top ? y->max : y->min + 1.0;
+            EXPECT_DOUBLE_EQ(y->view_min, want_min) << (top ? "top" : "bottom");
+            EXPECT_DOUBLE_EQ(y->view_max, want_max) << (top ? "top" : "bottom");
+            Widget g = mainShell->mainTimelineGraph;
+            EXPECT_EQ(xt_get_float(g, "xrtYAxisMin"), (float)want_min);
+            EXPECT_EQ(xt_get_float(g, "xrtYAxisMax"), (float)want_max);
+            EXPECT_EQ(xt_get_float(g, "xrtY2AxisMin"), (float)want_min);
+            int value = xt_get_int(mainShell->mainYScrollbar, XmNvalue);
+            int slider = xt_get_int(mainShell->mainYScrollbar, XmNsliderSize);
+            int maximum = xt_get_int(mainShell->mainYScrollbar, XmNmaximum);
+            EXPECT_EQ(value, top ? maximum - slider : 0);
+            // The panner rectangle is the window, inside the panner's axes.
+            EXPECT_EQ(XrtDataGetY(G_panner_data, 0, 0), (float)want_min);
+            EXPECT_EQ(XrtDataGetY(G_panner_data, 0, 2), (float)want_max);
+            XrtMapResult edge{};
+            ASSERT_TRUE(XrtUnmap(mainShell->mainPannerGraph, XRT_DATASET2, G_x_axis->min,
+                                 top ? y->max : y->min, &edge));
+            EXPECT_EQ(top ? G_pan_end.ypix : G_pan_begin.ypix, edge.pix_y);
+            xt_screenshot(mainShell->mainShell, std::string(c.name) + (top ? "-top" : "-bottom"));
+        }
+    }
+    G_start_vid = 0;
+}
+
 TEST(Viewport, NothingWithoutATrace)
 {
     show_windows();
