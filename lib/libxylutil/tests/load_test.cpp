@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -775,6 +776,17 @@ TEST(LoadChangedDeathTest, OtherFaultsStillEndTheProcess)
     temp_dir d;
     std::string path = d.file("plain");
     write_file(path, std::string(3 * 4096, 'a'));
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's own handler was there before: it reports the fault
+    // and ends the process as its options say (exit status 1 or abort).
+    auto died_of_the_fault = [](int status) {
+        return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    };
+    const char *k_fault_report = "BUS";
+#else
+    auto died_of_the_fault = [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS; };
+    const char *k_fault_report = "";
+#endif
     EXPECT_EXIT(
         {
             hand_trace t;
@@ -789,10 +801,5 @@ TEST(LoadChangedDeathTest, OtherFaultsStillEndTheProcess)
             char c = p[2 * 4096];
             _exit(c);
         },
-#if defined(__SANITIZE_ADDRESS__)
-        // The sanitizer's own handler was there before and reports it.
-        testing::ExitedWithCode(1), "BUS");
-#else
-        testing::KilledBySignal(SIGBUS), "");
-#endif
+        died_of_the_fault, k_fault_report);
 }
