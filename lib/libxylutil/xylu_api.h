@@ -74,6 +74,13 @@ intptr_t xylu_load_tracefile(const char *path);
 xylu_tracefile *xylu_loaded_tracefile(intptr_t result);
 /* Unmaps the file and frees the trace with everything it owns. */
 void xylu_unload_tracefile(xylu_tracefile *tf);
+/* 1 when the file has changed size since it was loaded (another program
+ * cut it short, or copied another file over it), else 0. The trace stays
+ * safe to read: what lay past the file's new end reads as zero bytes, which
+ * the reader takes for damaged records. A rewrite that keeps the size is
+ * not seen (reads stay within the mapping); nor is a file put in the
+ * trace's place under its name, which leaves the loaded file as it was. */
+int xylu_tracefile_changed(const xylu_tracefile *tf);
 
 /* Walkers over whole tables, in table order: fn(entry, arg) for every entry
  * (the thread walk visits every slot of the thread table, empty slots

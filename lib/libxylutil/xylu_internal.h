@@ -68,6 +68,7 @@ struct xylu_tracefile {
     xyl_reader_t reader;
     const void *map;            // the read-only mapping of the whole file
     size_t size;                // file size in bytes
+    int fd;                     // the file, open while loaded (-1: none)
     table_desc tables[4];       // probes, threads, events, cpus
     int32_t tables_initialised;
     xylu_probe *probe_table;    // cached after loading
@@ -171,6 +172,21 @@ void xylui_pairs_forget(const xylu_tracefile *tf);
 // For tests: parse every file on threads threads (0: as the file's size
 // says, the default), in chunks of chunk_events events.
 void xylui_set_parse_threads(int threads, int32_t chunk_events);
+
+// ---- Guarded mappings (xylu_mapguard) -------------------------------------------
+
+namespace xylu {
+
+// Guards reads of a trace's mapping against the file being cut short: a
+// read past the file's new end then gives zero bytes instead of SIGBUS.
+// The first call installs the process's SIGBUS handler.
+void map_guard_add(const void *map, size_t size);
+// Ends the guard (before the mapping goes).
+void map_guard_remove(const void *map);
+// Whether a read of the mapping has met the end of a file cut short.
+bool map_guard_hit(const void *map);
+
+}  // namespace xylu
 
 // ---- Queries shared inside the library (xylu_api) ---------------------------------
 

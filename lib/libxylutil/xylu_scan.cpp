@@ -188,6 +188,7 @@ intptr_t xylu_load_tracefile(const char *path)
     }
     auto *tf = static_cast<xylu_tracefile *>(xylu::must_calloc(1, sizeof(xylu_tracefile), "malloc:"));
     xylu::init_tot(tf);
+    tf->fd = -1;
     tf->size = (size_t)st.st_size;
     // Every page is read: they are mapped at once rather than one fault at
     // a time.
@@ -199,8 +200,12 @@ intptr_t xylu_load_tracefile(const char *path)
         return XYLU_LOAD_FAILED;
     }
     tf->map = map;
+    // The file stays open while it is loaded, so that a change of its size
+    // can be seen (xylu_tracefile_changed), and its mapping is guarded
+    // against the file being cut short meanwhile.
+    tf->fd = fd;
+    xylu::map_guard_add(map, tf->size);
     tf->path = xylu::must_strdup(path, "malloc:");
-    close(fd);
     int rc = xyl_reader_begin(map, tf->size, &tf->reader);
     if (rc != 0) {
         fail(0, 0, "%s: xyl_reader_begin: %s", path, xyl_error_message(rc));
@@ -255,6 +260,18 @@ xylu_tracefile *xylu_loaded_tracefile(intptr_t result)
     return reinterpret_cast<xylu_tracefile *>(result);
 }
 
+int xylu_tracefile_changed(const xylu_tracefile *tf)
+{
+    if (!tf || !tf->map)
+        return 0;
+    if (xylu::map_guard_hit(tf->map))
+        return 1;
+    struct stat st;
+    if (tf->fd < 0 || fstat(tf->fd, &st) != 0)
+        return 0;
+    return (uint64_t)st.st_size != (uint64_t)tf->size;
+}
+
 void xylu_unload_tracefile(xylu_tracefile *tf)
 {
     if (!tf)
@@ -271,8 +288,13 @@ void release(xylu_tracefile *tf)
 {
     if (tf->reader)
         xyl_reader_end(tf->reader);
-    if (tf->map && munmap(const_cast<void *>(tf->map), tf->size) != 0)
-        fail(1, 0, msg("Could not munmap tracefile %s"), tf->path ? tf->path : "");
+    if (tf->map) {
+        xylu::map_guard_remove(tf->map);
+        if (munmap(const_cast<void *>(tf->map), tf->size) != 0)
+            fail(1, 0, msg("Could not munmap tracefile %s"), tf->path ? tf->path : "");
+    }
+    if (tf->fd >= 0)
+        close(tf->fd);
     xylui_funcname_unload(tf);
     if (tf->tables_initialised) {
         table_desc &pd = tf->tables[XYLU_TAB_PROBES];

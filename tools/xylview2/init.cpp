@@ -105,6 +105,7 @@ void init_deferred(XtAppContext app, int argc, char **argv)
 
     XtUnmanageChild(fileMsgShell->fileMB_help_button);
     XtUnmanageChild(fileMsgShell->fileMB_ok_button);
+    load_watch_tracefile(XtDisplay(mainShell->mainShell));
 
     if (s_tracefile)
         XtAppAddWorkProc(app, s_load_tracefile_workproc, nullptr);

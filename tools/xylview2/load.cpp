@@ -72,6 +72,9 @@ LOAD_PP(pp_fill_data_end, "fill_data_end", "xylview,fill");
 namespace {
 
 bool s_loading = false;      // a load is running
+bool s_change_reported = false;  // the loaded trace's change has been shown
+// The dispatchers that the change check wraps, by event type.
+XtEventDispatchProc s_dispatchers[LASTEvent];
 bool s_enter_added = false;  // the pane's enter handler is registered
 timeline_arrays_t s_arrays;  // owner of G_set_point_2_event, G_event_2_point, G_xdata, G_ydata
 
@@ -82,6 +85,7 @@ void s_select_viewer();
 void s_set_tracefile_path(const char *path);
 void s_clear_menu(Widget menu, int first);
 void s_watch(bool on);
+Boolean s_dispatch_then_check(XEvent *event);
 
 }  // namespace
 
@@ -144,6 +148,7 @@ void load_tracefile(char *path, const char *executable, const char *linkmap)
     load_unload_tracefile();
     G_tfp = tf;
     G_cur_pane = nullptr;
+    s_change_reported = false;
 
     G_x_axis = new yv_axis_t{};
     G_y_axis = new yv_axis_t{};
@@ -204,6 +209,32 @@ void load_tracefile(char *path, const char *executable, const char *linkmap)
     }
     s_watch(false);
     s_loading = false;
+}
+
+void load_check_tracefile()
+{
+    if (s_loading || !G_tfp || s_change_reported || !xylu_tracefile_changed(G_tfp))
+        return;
+    s_change_reported = true;
+    std::string text = G_tracefile_path ? G_tracefile_path : xylu_tracefile_pathname(G_tfp);
+    text += " has changed since it was loaded: reload it with File > Open";
+    fprintf(stderr, "xylview: %s\n", text.c_str());
+    if (fileMsgShell) {
+        xmisc_set_label(fileMsgShell->fileMB_message_label, text.c_str());
+        XtManageChild(fileMsgShell->fileMB);
+    }
+}
+
+void load_watch_tracefile(Display *display)
+{
+    static Display *watched = nullptr;
+    if (!display || display == watched)
+        return;
+    watched = display;
+    // The user acts through buttons and keys: after each such event the
+    // loaded file is checked.
+    for (int type : {ButtonRelease, KeyPress, KeyRelease})
+        s_dispatchers[type] = XtSetEventDispatcher(display, type, s_dispatch_then_check);
 }
 
 void load_unload_tracefile()
@@ -277,6 +308,14 @@ void load_free_event_data()
 }
 
 namespace {
+
+Boolean s_dispatch_then_check(XEvent *event)
+{
+    // The toolkit hands back its own dispatcher when none was set.
+    Boolean handled = s_dispatchers[event->type](event);
+    load_check_tracefile();
+    return handled;
+}
 
 void s_create_viewer_data()
 {

@@ -16,6 +16,15 @@ struct yv_interval;
 void load_tracefile(char *path, const char *executable, const char *linkmap);
 // Drops the model of the loaded trace (the trace itself stays).
 void load_unload_tracefile();
+// When the loaded trace's file has changed since the load (another program
+// cut it short or copied another file over it), says so once in the
+// load-error dialog, naming the file: the trace must be loaded again. The
+// trace stays shown and safe to use until then.
+void load_check_tracefile();
+// Checks the loaded trace's file after every button release and key event
+// of the display's dispatch, so that a change is reported after the next
+// action of the user.
+void load_watch_tracefile(Display *display);
 // Releases a list of interval definitions.
 void load_free_interval_list(yv_interval *head);
 // Releases the axes, the pane, the per-probe arrays and maps, the path and

@@ -3,13 +3,17 @@
 // their result and message without ending the process; the derived values
 // (virtual time, lanes, counts by probe and thread, pseudo fields).
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -642,4 +646,160 @@ TEST(ParallelParse, GivesTheSinglePassFailures)
         ASSERT_TRUE(write_hand_trace(path, c.second, &err)) << err;
         expect_same_in_both(path, c.first);
     }
+}
+
+// ---- A file that changes while it is loaded ------------------------------------------
+
+namespace {
+
+// Every value the queries give of every event, as text (string values
+// freed), reading each event's record and schedule from the mapping. What
+// the library prints of damaged records is not kept.
+std::string read_every_event(xylu_tracefile *tf)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::ostringstream o;
+    for (int32_t i = 0; i < xylu_tracefile_event_count(tf); ++i) {
+        const xylu_event *e = xylu_event_by_index(tf, i);
+        o << xylu_event_name(e) << " " << xylu_event_tid(e) << " " << xylu_event_lwpid(e) << " "
+          << xylu_event_pid(e) << " " << xylu_event_cpu(e);
+        for (int32_t k = 1; k <= xylu_event_data_field_count(e); ++k) {
+            int32_t kind = xylu_event_data_kind_by_index(e, k);
+            if (kind < 2 || kind > 14 || kind == 13)
+                continue;
+            xylu_data_value v;
+            memset(&v, 0, sizeof v);
+            xylu_event_data(e, k, nullptr, &v);
+            if (kind == 14) {
+                o << " " << (v.str ? v.str : "<NULL>");
+                free(v.str);
+            } else {
+                o << " " << v.u64;
+            }
+        }
+        o << "\n";
+    }
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    return o.str();
+}
+
+// Writes bytes over path in place, as cp does: the file is opened with
+// truncation (the loaded pages past the new end go) and written again.
+void overwrite_in_place(const std::string &path, const std::string &bytes)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+    close(fd);
+}
+
+}  // namespace
+
+// A trace cut short, or overwritten by a shorter or longer file, while it is
+// loaded: reading every event goes on without a fault (what lies past the
+// new end reads as damaged records) and the trace says that its file
+// changed; another trace loaded beside it reads as before. A rewrite of the
+// same size is not a change of the trace's (its reads stay in bounds), and
+// a file renamed into its place leaves the loaded file as it was.
+TEST(LoadChanged, FileCutShortOrOverwrittenWhileLoaded)
+{
+    temp_dir d;
+    merged_trace m = merge_job(d.file("job"), {"--seed", "31", "--ranks", "4", "--events", "3000"});
+    ASSERT_TRUE(m.ok) << m.error;
+    merged_trace other = merge_job(d.file("other"), {"--seed", "32", "--ranks", "2", "--events", "200"});
+    ASSERT_TRUE(other.ok) << other.error;
+    const std::string original = read_file(m.path), small = read_file(other.path);
+    ASSERT_GT(original.size(), 16 * 4096u);
+    ASSERT_LT(small.size(), original.size() / 2);
+    std::string same_size = original;
+    same_size.replace(original.size() / 2, original.size() / 4, original.substr(0, original.size() / 4));
+    std::string longer = small + std::string(original.size(), 'x');
+
+    struct change_case {
+        const char *name;
+        std::function<void(const std::string &)> change;
+        int changed;
+    } cases[] = {
+        {"cut to 1024 bytes", [](const std::string &p) { ASSERT_EQ(truncate(p.c_str(), 1024), 0); }, 1},
+        {"cut to nothing", [](const std::string &p) { ASSERT_EQ(truncate(p.c_str(), 0), 0); }, 1},
+        {"shorter file copied over", [&](const std::string &p) { overwrite_in_place(p, small); }, 1},
+        {"longer file copied over", [&](const std::string &p) { overwrite_in_place(p, longer); }, 1},
+        {"same size rewritten", [&](const std::string &p) { overwrite_in_place(p, same_size); }, 0},
+        {"renamed over", [&](const std::string &p) {
+             write_file(p + ".new", "short");
+             ASSERT_EQ(rename((p + ".new").c_str(), p.c_str()), 0);
+         }, 0},
+    };
+    xylu_tracefile *beside = xylu_loaded_tracefile(xylu_load_tracefile(other.path.c_str()));
+    ASSERT_NE(beside, nullptr);
+    const std::string beside_values = read_every_event(beside);
+    std::string original_values;
+    for (const change_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = d.file("shown.xyl");
+        write_file(path, original);
+        xylu_tracefile *tf = xylu_loaded_tracefile(xylu_load_tracefile(path.c_str()));
+        ASSERT_NE(tf, nullptr);
+        const std::string before = read_every_event(tf);
+        EXPECT_EQ(xylu_tracefile_changed(tf), 0);
+        if (original_values.empty())
+            original_values = before;
+        EXPECT_EQ(before, original_values);
+        c.change(path);
+        std::string after = read_every_event(tf);
+        EXPECT_EQ(xylu_tracefile_changed(tf), c.changed);
+        if (c.name == std::string("renamed over")) {
+            EXPECT_EQ(after, before);
+        }
+        // A second pass reads what the first one found.
+        EXPECT_EQ(read_every_event(tf), after);
+        EXPECT_EQ(xylu_tracefile_changed(tf), c.changed);
+        EXPECT_EQ(read_every_event(beside), beside_values);
+        xylu_unload_tracefile(tf);
+    }
+    // A load after the changes maps the file as it is now.
+    write_file(d.file("shown.xyl"), original);
+    xylu_tracefile *again = xylu_loaded_tracefile(xylu_load_tracefile(d.file("shown.xyl").c_str()));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(xylu_tracefile_changed(again), 0);
+    EXPECT_EQ(read_every_event(again), original_values);
+    xylu_unload_tracefile(again);
+    xylu_unload_tracefile(beside);
+}
+
+// A fault outside every loaded trace's mapping still ends the process with
+// SIGBUS, as it would without the library.
+TEST(LoadChangedDeathTest, OtherFaultsStillEndTheProcess)
+{
+    temp_dir d;
+    std::string path = d.file("plain");
+    write_file(path, std::string(3 * 4096, 'a'));
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's own handler was there before: it reports the fault
+    // and ends the process as its options say (exit status 1 or abort).
+    auto died_of_the_fault = [](int status) {
+        return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    };
+    const char *k_fault_report = "BUS";
+#else
+    auto died_of_the_fault = [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS; };
+    const char *k_fault_report = "";
+#endif
+    EXPECT_EXIT(
+        {
+            hand_trace t;
+            t.probes = {probe_of("p")};
+            t.events = {event_of(0, 1, 0)};
+            write_hand_trace(d.file("t.xyl"), t);
+            xylu_tracefile *tf = xylu_loaded_tracefile(xylu_load_tracefile(d.file("t.xyl").c_str()));
+            int fd = open(path.c_str(), O_RDONLY);
+            auto *p = static_cast<volatile const char *>(mmap(nullptr, 3 * 4096, PROT_READ, MAP_SHARED, fd, 0));
+            if (truncate(path.c_str(), 0) != 0 || !tf)
+                _exit(3);
+            char c = p[2 * 4096];
+            _exit(c);
+        },
+        died_of_the_fault, k_fault_report);
 }
