@@ -32,6 +32,7 @@
 #include "windows_fixture.h"
 #include "xtest.h"
 #include "xylu_api.h"
+#include "table.h"
 #include "xylview_globals.h"
 
 using namespace xylu_fixture;
@@ -241,6 +242,8 @@ TEST(Load, SecondLoadResetsModelAndMenus)
     EXPECT_EQ(xt_get_string(mainShell->mainShell, XmNtitle), "XYLView 2.0 Timeline - other.xyl");
     EXPECT_EQ(xt_get_string(plotShell->plotShell, XmNtitle), "XYLView 2.0 Plot - other.xyl");
     EXPECT_EQ(G_y_axis->max, xylu_tracefile_max_vid(G_tfp) + 0.5);
+    // One record per begin/end pair of the trace shown, none kept from the first.
+    EXPECT_EQ(yv_table_count, xylu_pairs_count());
     // Navigating the new trace: Next by cpu from event 0 to the end.
     int steps = 0;
     for (const xylu_event *e = G_cur_evt; e && steps <= xylu_tracefile_event_count(G_tfp);
