@@ -12,14 +12,12 @@
 #include "dataset.h"
 #include "dsu_api.h"
 #include "ivedit.h"
-#include "pending.h"
 #include "plot.h"
 #include "xylu_api.h"
 #include "xylview_globals.h"
 
 void collect_activity(yv_interval *iv)
 {
-    pending_record("collect_activity", iv);
     if (!iv || iv->activities || !iv->probe1 || !G_tfp)
         return;
     const char *f1 = iv->match1 == -1 ? "" : xylu_probe_data_name_by_index(iv->probe1, iv->match1);
@@ -102,12 +100,10 @@ yv_interval *plot_get_current_ds_from_list()
 
 void plot_collect_singleton()
 {
-    pending_record("plot_collect_singleton", nullptr);
     ivedit_select_singleton(plot_collect_singleton_part_b);
 }
 
 void plot_collect_singleton_part_b(xylu_probe *probe)
 {
-    pending_record("plot_collect_singleton_part_b", probe);
     collect_singleton(probe);
 }

@@ -40,6 +40,7 @@
 #include "scroll.h"
 #include "status.h"
 #include "styles.h"
+#include "table.h"
 #include "timeline.h"
 #include "xmisc.h"
 #include "xylu_api.h"
@@ -267,6 +268,7 @@ void load_unload_tracefile()
 
     xtable_reset_textTable();
     clear_plot_menu();
+    table_release_default();
     if (plotShell && plotShell->plotScatterTab && XtIsSensitive(plotShell->plotScatterTab))
         XtVaSetValues(plotShell->plotTabManager, XmNxrtGearActiveTabWidget, plotShell->plotScatterTab,
                       NULL);

@@ -1,8 +1,8 @@
 // load_calls.h: the entries of the selection, event-table, navigation,
 // plot, latency-table, interval-definition and interval-editor logic that a
-// trace load calls, in the order the load calls them. Their bodies belong to
-// those units and are empty here until they are written; the load's order
-// of calls is fixed by load.cpp.
+// trace load calls, in the order the load calls them. Each is defined in the
+// unit it belongs to (etable, navigate, select, plot, table, xtable, defs,
+// ivedit); the load's order of calls is fixed by load.cpp.
 #ifndef XYLVIEW_LOAD_CALLS_H
 #define XYLVIEW_LOAD_CALLS_H
 

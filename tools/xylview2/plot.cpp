@@ -21,7 +21,6 @@
 #include "dsu_api.h"
 #include "histogram.h"
 #include "load_calls.h"
-#include "pending.h"
 #include "select.h"
 #include "table.h"
 #include "xmisc.h"
@@ -389,7 +388,6 @@ int PlotMenu::add_plot_menuitem(yv_interval *iv)
 
 void PlotMenu::remove_plot_menuitem(yv_interval *iv)
 {
-    pending_record("remove_plot_menuitem", iv);
     bool removed = false;
     for (int i = 0; i < count;) {
         if (items[i]->getDataSet() != iv) {
@@ -422,7 +420,6 @@ void PlotMenu::remove_plot_menuitem(yv_interval *iv)
 
 void PlotMenu::update_plot_menuitem(yv_interval *iv)
 {
-    pending_record("update_plot_menuitem", iv);
     for (int i = 0; i < count; i++)
         if (items[i]->getDataSet() == iv)
             items[i]->update();

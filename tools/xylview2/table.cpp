@@ -17,12 +17,16 @@
 #include "xylu_api.h"
 #include "xylu_symtab.h"
 
+int yv_table_count = 0;
+
 namespace {
 
 char *table_out_file = nullptr;
 int table_fd = -1;
 yv_interval *s_menu_built_for = nullptr;
 char s_groupby_label[100];
+// The records of the loaded trace's begin/end pairs (table_init_default).
+yv_table *s_table = nullptr;
 
 const char s_header[] =
     "                     Latency Table\n\nInterval     Latency       Latency   Intervals with            \n"
@@ -220,5 +224,27 @@ void table_forget_file()
 
 void table_forget_groupby_definition() { s_menu_built_for = nullptr; }
 
-// The begin/end pairs of a load need no table records: nothing reads them.
-void table_init_default() {}
+// One record per begin/end probe pair of the loaded trace, pushed at each
+// load onto the list; nothing reads them yet. The list goes with the trace.
+void table_init_default()
+{
+    int pairs = xylu_pairs_count();
+    for (int i = 0; i < pairs; i++) {
+        auto *t = static_cast<yv_table *>(malloc(sizeof(yv_table)));
+        if (!t)
+            return;
+        *t = yv_table{-1, 0, -1, -1, s_table};
+        s_table = t;
+        yv_table_count++;
+    }
+}
+
+void table_release_default()
+{
+    while (s_table) {
+        yv_table *next = s_table->next;
+        free(s_table);
+        s_table = next;
+    }
+    yv_table_count = 0;
+}

@@ -26,7 +26,17 @@ const char *table_get_filename();
 void table_forget_file();
 // The group-by menu is rebuilt for the next report.
 void table_forget_groupby_definition();
+
+// A record per begin/end probe pair of the loaded trace: the defaults -1,
+// 0, -1, -1, newest first. table_init_default pushes one per pair at a
+// load; table_release_default frees them with the trace.
+struct yv_table {
+    int v[4];
+    yv_table *next;
+};
+extern int yv_table_count;
 void table_init_default();
+void table_release_default();
 
 // Table page (xtable): the view and the group-by menu.
 void xtable_view();

@@ -1,6 +1,5 @@
-// xtable.h: printing from the two Print dialogs.
-// The entry points below are those the windows call; their bodies are
-// empty until the viewer logic they belong to is written.
+// xtable.h: printing from the two Print dialogs: the entry point their
+// Print buttons call (the body is in print.cpp).
 #ifndef XYLVIEW_XTABLE_H
 #define XYLVIEW_XTABLE_H
 

@@ -144,8 +144,7 @@ TEST_F(RemoteRun, TwentyFiveRanksOnSimulatedHosts)
         GTEST_SKIP() << "xylgen is not built";
     proc_result r = merge({"-o", out, "-f", list}, {"XYL_REMOTE_DELAY_MS=40"});
     ASSERT_EQ(r.status, 0) << r.err;
-    if (!file_exists(out))
-        GTEST_SKIP() << "the loading and output stages wrote no merged file yet";
+    ASSERT_TRUE(file_exists(out)) << "the merge exited 0 without writing " << out;
 
     // One copy per remote rank, in rank order, named by the counter, at
     // most 10 at a time, with the exact argument vector.
@@ -206,8 +205,7 @@ TEST_F(RemoteRun, VerboseDebugKeepsTheSources)
         GTEST_SKIP() << "xylgen is not built";
     proc_result r = merge({"-o", out, "-f", list}, {"VARDOVERBOSE="});
     ASSERT_EQ(r.status, 0) << r.err;
-    if (!file_exists(out))
-        GTEST_SKIP() << "the loading and output stages wrote no merged file yet";
+    ASSERT_TRUE(file_exists(out)) << "the merge exited 0 without writing " << out;
     EXPECT_NE(r.out.find("rcp time = "), std::string::npos);
     EXPECT_NE(r.out.find("\nrm time = "), std::string::npos);
     EXPECT_EQ(calls("rcp").size(), 3u);
@@ -246,8 +244,7 @@ TEST_F(RemoteRun, PathWithBlankAndQuoteIsOneFile)
     std::vector<log_entry> rcp = calls("rcp");
     ASSERT_EQ(rcp.size(), 2u);
     EXPECT_EQ(rcp[0].argv[1], files[0].host + ":'/odd dir/it'\\''s rank0.xyl'");
-    if (!file_exists(out))
-        GTEST_SKIP() << "the loading and output stages wrote no merged file yet";
+    ASSERT_TRUE(file_exists(out)) << "the merge exited 0 without writing " << out;
     EXPECT_FALSE(remote_exists(files[0]));
     EXPECT_FALSE(remote_exists(files[1]));
     EXPECT_TRUE(file_exists(hosts + "/" + files[0].host + "/odd"));

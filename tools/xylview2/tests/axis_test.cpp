@@ -155,8 +155,10 @@ TEST(Axis, LogScaleFormulas)
     EXPECT_NEAR(s_log_new_scale(10, 70), 1e6, 1e-3);
     EXPECT_EQ(s_log_scale_value(10, 1.0), 10);
     EXPECT_EQ(s_log_scale_value(10, 1e6), 70);
-    // The inverse truncates: a value's zoom read back is that value or one
-    // step less, whichever the Part's formula gives with this libm.
+    // The inverse truncates 10 * (log10(zoom) + 1) toward zero: a value's
+    // zoom, 10^(value / 10 - 1), reads back as that value, or as one step
+    // less where pow and log10 lose the last bit; the expected value is the
+    // same expression computed here.
     for (int v = 10; v <= 70; v++) {
         int back = s_log_scale_value(10, s_log_new_scale(10, v));
         EXPECT_TRUE(back == v || back == v - 1) << v;

@@ -121,9 +121,9 @@ TEST(DatasetValues, SingleEventActivity)
 TEST(DatasetSort, KeysInTheirOwnTypeAndStable)
 {
     const int64_t big = INT64_C(1) << 40;
-    trace t({row(big + 1, (int64_t)UINT64_C(0xFFFFFFFF00000000), 1.0, "c", 'a'),
+    trace t({row(big + 1, (int64_t)UINT64_C(0xFFFFFFFF00000000), 1.0, "ab", 'a'),
              row(big, 1, NAN, "a", -3),
-             row(-big, (int64_t)UINT64_C(0x8000000000000000), -1.0, "b", 'z'),
+             row(-big, (int64_t)UINT64_C(0x8000000000000000), -1.0, "b", 'A'),
              row(big, (int64_t)UINT64_C(0x100000000), 1.0, "a", 'a')});
     ASSERT_EQ(t.n(), 4);
     auto order = [&](xylview_plot_coord_t c) {
@@ -138,15 +138,19 @@ TEST(DatasetSort, KeysInTheirOwnTypeAndStable)
     dataset_sort(&t.iv, &u);
     EXPECT_EQ(t.values(u), (std::vector<double>{1.0, 4294967296.0, 9223372036854775808.0,
                                                  18446744069414584320.0}));
-    // string: a, a, b, c; the two "a" keep their order from the last sort.
+    // string, byte by byte: "a", "a", "ab", "b"; the two "a" keep their
+    // order from the uint64 sort. The rows' uint64 keys are no longer in
+    // order, so a string sort that leaves the rows alone shows.
     xylview_plot_coord_t s = value_of(0, 10);
     dataset_sort(&t.iv, &s);
-    EXPECT_EQ(t.values(u)[0], 1.0);
-    EXPECT_EQ(t.values(u)[1], 4294967296.0);
-    // char, signed: -3 first.
+    EXPECT_EQ(t.values(u), (std::vector<double>{1.0, 4294967296.0, 18446744069414584320.0,
+                                                 9223372036854775808.0}));
+    // char, signed: -3, 'A', then the two 'a' in their order from the string
+    // sort; an unsigned comparison would put -3 (253) last.
     xylview_plot_coord_t c = value_of(0, 11);
     dataset_sort(&t.iv, &c);
-    EXPECT_EQ(t.values(u)[0], 1.0);
+    EXPECT_EQ(t.values(u), (std::vector<double>{1.0, 9223372036854775808.0, 4294967296.0,
+                                                 18446744069414584320.0}));
     // latency: 1, 2, 3, 4 ms by index of making.
     xylview_plot_coord_t lat{0, 0, 0, nullptr, 0, 0};
     dataset_sort(&t.iv, &lat);

@@ -4,16 +4,29 @@
 // way back, and that the files are read only when they must be.
 #include <gtest/gtest.h>
 
+#include <X11/IntrinsicP.h>
+#include <X11/CompositeP.h>
+#include <Xm/BulletinB.h>
+#include <Xm/Label.h>
+#include <Xm/LabelG.h>
+#include <Xm/MessageB.h>
 #include <Xm/Separator.h>
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 
+#include <climits>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ZuFindYourself.h"
 #include "auto_code.h"
 #include "auto_editable_stubs.h"
+#include "defs.h"
+#include "etable.h"
 #include "help.h"
+#include "navigate.h"
 #include "paths_fixture.h"
 #include "windows_fixture.h"
 #include "xtest.h"
@@ -109,6 +122,83 @@ std::string filler(int n)
     for (int i = 0; i < n; i++)
         s += "filler line " + std::to_string(i) + "\n";
     return s;
+}
+
+// A label as the user reads it: white space runs (the line breaks of
+// two-line buttons among them) as one blank, none at the ends.
+std::string plain(const std::string &text)
+{
+    std::string r;
+    for (char c : text) {
+        bool blank = c == ' ' || c == '\n' || c == '\t';
+        if (blank && (r.empty() || r.back() == ' '))
+            continue;
+        r += blank ? ' ' : c;
+    }
+    while (!r.empty() && r.back() == ' ')
+        r.pop_back();
+    return r;
+}
+
+// Every text a user can read on a control or a title under w: label
+// strings (labels, buttons, cascades, toggles, tabs), accelerator texts,
+// the boxes' titles and messages, the shells' titles; pop-up children
+// too, but for the two windows that never show.
+void collect_labels(Widget w, std::set<std::string> *out)
+{
+    if (XtIsShell(w)) {
+        std::string name = XtName(w);
+        if (name == "threadlistShell" || name == "listShell")
+            return;
+        if (XtIsWMShell(w))
+            out->insert(plain(xt_get_string(w, XmNtitle)));
+    }
+    if (XmIsLabel(w) || XmIsLabelGadget(w)) {
+        out->insert(plain(xt_get_xmstring(w, XmNlabelString)));
+        out->insert(plain(xt_get_xmstring(w, XmNacceleratorText)));
+    }
+    if (XmIsBulletinBoard(w)) {
+        out->insert(plain(xt_get_xmstring(w, XmNdialogTitle)));
+        if (XmIsMessageBox(w))
+            out->insert(plain(xt_get_xmstring(w, XmNmessageString)));
+    }
+    if (XtIsComposite(w)) {
+        CompositeWidget c = reinterpret_cast<CompositeWidget>(w);
+        for (Cardinal i = 0; i < c->composite.num_children; i++)
+            collect_labels(c->composite.children[i], out);
+    }
+    if (XtIsWidget(w))
+        for (Cardinal i = 0; i < w->core.num_popups; i++)
+            collect_labels(w->core.popup_list[i], out);
+}
+
+// The texts of a document written in double quotes, a line break inside
+// one read as a blank; in a manual page only those of its text lines (a
+// request line quotes its arguments).
+std::vector<std::string> quoted(const std::string &doc, bool roff)
+{
+    std::string text;
+    size_t line = 0;
+    while (line < doc.size()) {
+        size_t end = doc.find('\n', line);
+        if (end == std::string::npos)
+            end = doc.size();
+        bool request = roff && end > line && (doc[line] == '.' || doc[line] == '\'');
+        if (!request)
+            text += doc.substr(line, end - line);
+        text += '\n';
+        line = end + 1;
+    }
+    std::vector<std::string> r;
+    for (size_t a = text.find('"'); a != std::string::npos; a = text.find('"', a)) {
+        size_t b = text.find('"', a + 1);
+        EXPECT_NE(b, std::string::npos) << "an unclosed quote: " << text.substr(a, 60);
+        if (b == std::string::npos)
+            break;
+        r.push_back(plain(text.substr(a + 1, b - a - 1)));
+        a = b + 1;
+    }
+    return r;
 }
 
 } // namespace
@@ -216,4 +306,46 @@ TEST(Help, InstalledHelpTextHasEachTitleFirstOnItsOwnLine)
         EXPECT_TRUE(at == 0 || t[at - 1] == '\n') << name;
         EXPECT_EQ(t.compare(at + name.size(), 1, "\n"), 0) << name;
     }
+}
+
+// The help text and the manual page write the label of each control in
+// double quotes: each such text is on the windows as the viewer builds
+// them, with what start-up and the help window add (the "Load Intervals"
+// menu of the configuration folder beside the build's programs, the
+// Topics entries), or in the label tables of the navigation list and the
+// event table's columns.
+TEST(Help, EveryQuotedLabelOfTheHelpAndTheManualPageIsOnTheWindows)
+{
+    std::string help = read_source_file("tools/xylview2/doc/xylview.help");
+    std::string man = read_source_file("tools/xylview2/doc/xylview.1");
+    ASSERT_FALSE(help.empty());
+    ASSERT_FALSE(man.empty());
+    Help h = setup(help);
+    paths_fixture_write(h.man, man);
+    char exe[PATH_MAX];
+    ASSERT_TRUE(realpath("/proc/self/exe", exe));
+    ZuGetRunDirectory(exe);
+    defs_init_setup();
+    defs_init_make_menu();
+    open_help();
+
+    std::set<std::string> labels;
+    collect_labels(mainShell->mainShell, &labels);
+    for (const char *const *l = navby_list; *l; l++)
+        labels.insert(*l);
+    for (const char *l : std_label_list)
+        labels.insert(l);
+    labels.erase("");
+    ASSERT_TRUE(labels.count("Load Intervals")) << "the build's configuration folder gives the menu";
+    ASSERT_TRUE(labels.count("Man Page"));
+    choose("The plot window");
+    xt_screenshot(helpShell->helpShell, "help-text");
+
+    std::vector<std::string> in_help = quoted(help, false), in_man = quoted(man, true);
+    EXPECT_GT(in_help.size(), 50u);
+    EXPECT_GT(in_man.size(), 20u);
+    for (const std::string &q : in_help)
+        EXPECT_TRUE(labels.count(q)) << "xylview.help quotes \"" << q << "\", which no control shows";
+    for (const std::string &q : in_man)
+        EXPECT_TRUE(labels.count(q)) << "xylview.1 quotes \"" << q << "\", which no control shows";
 }

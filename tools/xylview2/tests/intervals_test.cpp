@@ -22,7 +22,7 @@
 #include "fixture.h"
 #include "intervals_fixture.h"
 #include "ivedit.h"
-#include "pending.h"
+#include "plot.h"
 #include "windows_fixture.h"
 #include "xtest.h"
 #include "xylu_api.h"
@@ -41,7 +41,6 @@ struct Intervals : ::testing::Test {
         trace = sample_trace(&error);
         ASSERT_FALSE(trace.empty()) << error;
         xt_show(plotShell->plotShell);
-        pending_clear();
     }
     std::string config(const std::string &name, const std::string &text)
     {
@@ -54,12 +53,14 @@ struct Intervals : ::testing::Test {
     std::string cont(Widget w) { return label_text(w); }
 };
 
-bool count_ops(const char *op, const void *arg)
+// The labels of the dataset menu's entries for iv.
+std::vector<std::string> entries_of(const yv_interval *iv)
 {
-    for (const pending_call &c : pending_calls())
-        if (c.op == op && c.arg == arg)
-            return true;
-    return false;
+    std::vector<std::string> labels;
+    for (int i = 0; i < plotMenu.count; i++)
+        if (plotMenu.items[i]->getDataSet() == iv)
+            labels.push_back(xt_get_xmstring(plotMenu.items[i]->button, XmNlabelString));
+    return labels;
 }
 
 TEST_F(Intervals, PairsInTheirOrderWithNoConfigFile)
@@ -139,16 +140,9 @@ TEST_F(Intervals, BlankThenNameOnlyKeepsTheDataset)
     EXPECT_FALSE(XtIsManaged(streditShell->streditSB));
     EXPECT_EQ(cont(iveditShell->namecont), "");
     EXPECT_STREQ(iv->name, "new_activity");  // not before Apply
-    // A dataset (not built by this definition's probes) stays on a rename.
-    dsu_dataset_s *ds = reinterpret_cast<dsu_dataset_s *>(0x1);
-    iv->dataset = ds;
     ivedit_apply();
     EXPECT_STREQ(iv->name, "");
     EXPECT_EQ(listed()[0], "");
-    EXPECT_EQ(iv->dataset, ds);
-    EXPECT_TRUE(count_ops("update_plot_menuitem", iv));
-    EXPECT_FALSE(count_ops("remove_plot_menuitem", iv));
-    iv->dataset = nullptr;
     ivedit_cancel();
 }
 
@@ -157,17 +151,27 @@ TEST_F(Intervals, ChangedProbeDeletesTheDataset)
     ASSERT_TRUE(load_for_intervals(trace));
     // Top of the list: the last pair in base-name order.
     yv_interval *iv = aspec_nth_interval(1);
-    dsu_dataset_s *ds = nullptr;
-    ASSERT_EQ(dsu_make_simple_interval_dataset_nests(G_tfp, xylu_probe_name(iv->probe1), "", "",
-                                                      xylu_probe_name(iv->probe2), "", "", &ds,
-                                                      nullptr, 0, 1), 0);
-    iv->dataset = ds;
+    collect_activity(iv);
+    dsu_dataset_s *ds = iv->dataset;
+    ASSERT_TRUE(ds);
+    std::vector<std::string> entry = entries_of(iv);
+    ASSERT_EQ(entry.size(), 1u);
     int datasets = dsu_ds_get_count();
     select(1);
     ivedit_show();
     // Apply without a change keeps it.
     ivedit_apply();
     EXPECT_EQ(iv->dataset, ds);
+    EXPECT_EQ(entries_of(iv), entry);
+    // A new name keeps the dataset and relabels its menu entry.
+    ivedit_change_name();
+    xt_pump();
+    XmTextSetString(streditShell->streditSB_text, const_cast<char *>("renamed"));
+    ivedit_change_done();
+    ivedit_apply();
+    EXPECT_STREQ(iv->name, "renamed");
+    EXPECT_EQ(iv->dataset, ds);
+    EXPECT_EQ(entries_of(iv), std::vector<std::string>{"renamed" + entry[0].substr(entry[0].rfind('['))});
     // The same-thread toggle: any thread, then Apply drops the dataset.
     XmToggleButtonSetState(iveditShell->tmatchtoggle, False, True);
     EXPECT_EQ(cont(iveditShell->tmatchcont), "(any thread)");
@@ -176,16 +180,14 @@ TEST_F(Intervals, ChangedProbeDeletesTheDataset)
     EXPECT_EQ(iv->same_thread, 0);
     EXPECT_EQ(iv->dataset, nullptr);
     EXPECT_EQ(dsu_ds_get_count(), datasets - 1);
-    EXPECT_TRUE(count_ops("remove_plot_menuitem", iv));
-    EXPECT_FALSE(count_ops("update_plot_menuitem", iv));
+    EXPECT_TRUE(entries_of(iv).empty());
 
     // A new end probe chosen in the List Chooser drops a dataset too.
-    ds = nullptr;
-    ASSERT_EQ(dsu_make_simple_interval_dataset_nests(G_tfp, xylu_probe_name(iv->probe1), "", "",
-                                                      xylu_probe_name(iv->probe2), "", "", &ds,
-                                                      nullptr, 0, 0), 0);
-    iv->dataset = ds;
-    pending_clear();
+    collect_activity(iv);
+    ds = iv->dataset;
+    ASSERT_TRUE(ds);
+    ASSERT_EQ(entries_of(iv).size(), 1u);
+    datasets = dsu_ds_get_count();
     ivedit_select_probe2();
     std::vector<std::string> names = list_items(selectShell->selectList);
     auto at = std::find(names.begin(), names.end(), "init_begin");
@@ -197,7 +199,7 @@ TEST_F(Intervals, ChangedProbeDeletesTheDataset)
     EXPECT_EQ(iv->probe2, xylu_probe_by_name(G_tfp, "init_begin"));
     EXPECT_EQ(iv->dataset, nullptr);
     EXPECT_EQ(dsu_ds_get_count(), datasets - 1);
-    EXPECT_TRUE(count_ops("remove_plot_menuitem", iv));
+    EXPECT_TRUE(entries_of(iv).empty());
     EXPECT_FALSE(XtIsManaged(iveditMB));
 }
 
@@ -277,7 +279,9 @@ TEST_F(Intervals, ListChooserModes)
     EXPECT_NE(iv->probe1, xylu_probe_by_name(G_tfp, "io_begin"));
 }
 
-void chosen_probe(xylu_probe *p) { pending_record("chosen", p); }
+// The probes the List Chooser hands to its caller in singleton mode.
+std::vector<xylu_probe *> s_chosen;
+void chosen_probe(xylu_probe *p) { s_chosen.push_back(p); }
 
 TEST_F(Intervals, SingletonModeAndAWindowManagerClose)
 {
@@ -287,8 +291,9 @@ TEST_F(Intervals, SingletonModeAndAWindowManagerClose)
     ASSERT_TRUE(XtIsManaged(selectShell->selectMB));
     std::vector<std::string> names = list_items(selectShell->selectList);
     list_select(selectShell->selectList, 2);
+    s_chosen.clear();
     ivedit_select_apply();
-    EXPECT_TRUE(count_ops("chosen", xylu_probe_by_name(G_tfp, names[1].c_str())));
+    EXPECT_EQ(s_chosen, std::vector<xylu_probe *>{xylu_probe_by_name(G_tfp, names[1].c_str())});
     // The window manager's close: a WM_DELETE_WINDOW client message.
     Display *d = XtDisplay(selectShell->selectShell);
     XClientMessageEvent ev = {};
@@ -340,10 +345,11 @@ TEST_F(Intervals, SixtyDefinitionsAreAllReachable)
         ivedit_show();
         EXPECT_EQ(cont(iveditShell->namecont), iv->name) << p;
         ivedit_cancel();
-        pending_clear();
+        // The button builds the dataset of the selected definition.
         XtCallCallbacks(plotShell->plotDoCollectButton, XmNactivateCallback, nullptr);
-        ASSERT_EQ(pending_calls().size(), 1u);
-        EXPECT_EQ(pending_calls()[0].arg, iv) << p;
+        EXPECT_TRUE(iv->dataset) << p;
+        EXPECT_EQ(plotMenu.get_current_dataset(), iv) << p;
+        EXPECT_EQ(entries_of(iv).size(), 1u) << p;
     }
     // A 61st is listed at position 1.
     aspec_add_blank_activity();

@@ -7,6 +7,7 @@
 // of drawn events. Screenshots go to the artifacts folder.
 #include <gtest/gtest.h>
 
+#include <X11/IntrinsicP.h>
 #include <X11/Xlib.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
@@ -32,6 +33,7 @@
 #include "windows_fixture.h"
 #include "xtest.h"
 #include "xylu_api.h"
+#include "table.h"
 #include "xylview_globals.h"
 
 using namespace xylu_fixture;
@@ -241,6 +243,8 @@ TEST(Load, SecondLoadResetsModelAndMenus)
     EXPECT_EQ(xt_get_string(mainShell->mainShell, XmNtitle), "XYLView 2.0 Timeline - other.xyl");
     EXPECT_EQ(xt_get_string(plotShell->plotShell, XmNtitle), "XYLView 2.0 Plot - other.xyl");
     EXPECT_EQ(G_y_axis->max, xylu_tracefile_max_vid(G_tfp) + 0.5);
+    // One record per begin/end pair of the trace shown, none kept from the first.
+    EXPECT_EQ(yv_table_count, xylu_pairs_count());
     // Navigating the new trace: Next by cpu from event 0 to the end.
     int steps = 0;
     for (const xylu_event *e = G_cur_evt; e && steps <= xylu_tracefile_event_count(G_tfp);
@@ -491,6 +495,64 @@ TEST(Viewport, VidScrollbarEndsShowTheFirstAndLastRow)
         }
     }
     G_start_vid = 0;
+}
+
+// Sizes from one pixel to past the screen, for both windows, with a trace
+// loaded: through the shells' own resources (what the application asks
+// for) and through another client resizing their windows (what a window
+// manager or xdotool does); then the panner and the event table alone at
+// one pixel. The default error handler ends the process on any X error
+// (a BadAlloc of a pixmap, say), so getting through is the test; the
+// graphs must still hold their size and draw.
+TEST(Viewport, EverySizeOfBothWindowsKeepsTheViewer)
+{
+    show_windows();
+    load(small_trace());
+    ASSERT_NE(G_tfp, nullptr);
+    XtPopup(plotShell->plotShell, XtGrabNone);
+    xt_pump();
+    Display *other = XOpenDisplay(DisplayString(XtDisplay(mainShell->mainShell)));
+    ASSERT_NE(other, nullptr);
+    const struct { int w, h; } sizes[] = {{1, 1}, {50, 20}, {200, 50}, {400, 300}, {3000, 2000}};
+    Widget shells[] = {mainShell->mainShell, plotShell->plotShell};
+    for (Widget shell : shells) {
+        XtVaSetValues(shell, XmNallowShellResize, True, nullptr);
+        for (auto sz : sizes) {
+            XtVaSetValues(shell, XmNwidth, sz.w, XmNheight, sz.h, nullptr);
+            xt_pump();
+            EXPECT_EQ(xt_get_dim(shell, XmNwidth), sz.w) << XtName(shell);
+            EXPECT_EQ(xt_get_dim(shell, XmNheight), sz.h) << XtName(shell);
+            std::string name = std::string("resize-") + XtName(shell) + "-" + std::to_string(sz.w) + "x" +
+                               std::to_string(sz.h);
+            if (sz.w == 200 || sz.w == 400)
+                xt_screenshot(shell, name);
+            // The other client asks for the size turned a quarter, so that
+            // the shell's window really changes.
+            XResizeWindow(other, XtWindow(shell), (unsigned)sz.h, (unsigned)sz.w);
+            XSync(other, False);
+            xt_pump();
+            EXPECT_EQ(xt_get_dim(shell, XmNwidth), sz.h) << XtName(shell);
+            EXPECT_EQ(xt_get_dim(shell, XmNheight), sz.w) << XtName(shell);
+        }
+    }
+    XCloseDisplay(other);
+    for (Widget w : {mainShell->mainPannerGraph, mainShell->mainDetailTable}) {
+        XtVaSetValues(w, XmNwidth, 1, XmNheight, 1, nullptr);
+        xt_pump();
+        XtResizeWidget(w, 1, 1, 0);
+        xt_pump();
+    }
+    // Back to the test's size, laid out afresh: the timeline, the panner and
+    // the event table draw again.
+    XtPopdown(plotShell->plotShell);
+    XtVaSetValues(mainShell->mainShell, XmNwidth, 900, XmNheight, 650, nullptr);
+    xt_pump();
+    XtVaSetValues(mainShell->mainShell, XmNwidth, 1000, XmNheight, 700, nullptr);
+    xt_pump();
+    EXPECT_GT(xt_get_dim(mainShell->mainTimelineGraph, XmNwidth), 100);
+    EXPECT_GT(xt_get_dim(mainShell->mainPannerGraph, XmNwidth), 100);
+    xt_screenshot(mainShell->mainShell, "resize-back");
+    XtVaSetValues(mainShell->mainShell, XmNallowShellResize, False, nullptr);
 }
 
 TEST(Viewport, NothingWithoutATrace)

@@ -12,6 +12,7 @@
 #include <Xrt/Gear.h>
 #include <Xrt/TabManager.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -113,6 +114,34 @@ void expect_renders_on_the_page(const std::string &ps)
     EXPECT_GT(x1 - x0, 100) << "something was drawn";
 }
 
+// The graph's widget pixels become page points at its size's fit into the
+// printable area less a point on each side (never enlarged), times the
+// print scale: the factor of the job's "k k scale" and the width and height
+// of its bounding box.
+void expect_printed_at_scale(const std::string &ps, Widget graph, double scale)
+{
+    double gw = xt_get_dim(graph, XmNwidth), gh = xt_get_dim(graph, XmNheight);
+    double fit = std::min({1.0, (576.0 - 2) / gw, (756.0 - 2) / gh});
+    double k = fit * scale;
+    std::istringstream in(paths_fixture_read(ps));
+    std::string line;
+    double kx = 0, ky = 0, flip = 0;
+    int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    bool have_scale = false, have_box = false;
+    while (std::getline(in, line)) {
+        if (!have_box && std::sscanf(line.c_str(), "%%%%BoundingBox: %d %d %d %d", &bx0, &by0, &bx1, &by1) == 4)
+            have_box = true;
+        if (!have_scale && std::sscanf(line.c_str(), "%lf %lf scale 0 %lf translate", &kx, &ky, &flip) == 3)
+            have_scale = true;
+    }
+    ASSERT_TRUE(have_box) << ps;
+    ASSERT_TRUE(have_scale) << ps;
+    EXPECT_NEAR(kx, k, 1e-5) << ps;
+    EXPECT_NEAR(ky, k, 1e-5) << ps;
+    EXPECT_NEAR(bx1 - bx0, gw * k, 1.5) << ps;
+    EXPECT_NEAR(by1 - by0, gh * k, 1.5) << ps;
+}
+
 std::string temp_of(const std::string &log)
 {
     std::string t = paths_fixture_read(log);
@@ -139,6 +168,7 @@ TEST(Print, GraphsArePostScriptOnTheLetterPageAndTheTempFileGoes)
     EXPECT_EQ(temp.rfind(p.dir + "/xylview", 0), 0u) << temp;
     EXPECT_NE(access(temp.c_str(), F_OK), 0) << "the temporary file is removed";
     expect_renders_on_the_page(p.dir + "/timeline.ps");
+    expect_printed_at_scale(p.dir + "/timeline.ps", mainShell->mainTimelineGraph, 1.0);
 
     standin_to(p.dir + "/plot.ps", p.dir + "/log");
     table_on_top(false);
@@ -148,7 +178,7 @@ TEST(Print, GraphsArePostScriptOnTheLetterPageAndTheTempFileGoes)
               "argv: [" + std::string(standin) + "] [" + temp_of(p.dir + "/log") + "]\nfds: 0 1 2\n");
     expect_renders_on_the_page(p.dir + "/plot.ps");
     // The plot graph is printed at half the timeline's scale.
-    EXPECT_NE(paths_fixture_read(p.dir + "/plot.ps"), paths_fixture_read(p.dir + "/timeline.ps"));
+    expect_printed_at_scale(p.dir + "/plot.ps", plotShell->plotGraph, 0.5);
 }
 
 TEST(Print, TablePrintsTheReportFileOrSaysThereIsNone)

@@ -864,8 +864,12 @@ TEST(PlotShell, PrintButtonsReachTheLaterDialog)
 {
     build_windows();
     xt_show(plotShell->plotShell);
-    ASSERT_TRUE(xt_click(plotShell->plotTableTab) || true);
-    XtCallCallbacks(plotShell->printTButton, XmNactivateCallback, nullptr);
+    // The tabs stay insensitive until a dataset exists, so the table page is
+    // put on top the way the viewer does it; its "Print..." is sensitive.
+    XtVaSetValues(plotShell->plotTabManager, XmNxrtGearActiveTabWidget, plotShell->plotTableTab, nullptr);
+    xt_pump();
+    ASSERT_TRUE(xt_mapped(plotShell->printTButton));
+    ASSERT_TRUE(xt_click(plotShell->printTButton));
     xt_pump();
     EXPECT_TRUE(XtIsManaged(printpShell->printpMB));
     ASSERT_TRUE(xt_click(printpShell->cancelButton));
