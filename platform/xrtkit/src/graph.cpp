@@ -995,6 +995,13 @@ GraphStats graph_stats(Widget w)
     return st;
 }
 
+const GraphModel *graph_model_of(Widget w)
+{
+    if (!w || !XrtIsGraph(w))
+        return nullptr;
+    return &gp(w).model->gm;
+}
+
 void graph_set_reduce(Widget w, bool reduce)
 {
     if (!w || !XrtIsGraph(w))

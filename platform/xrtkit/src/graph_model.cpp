@@ -643,6 +643,9 @@ void gm_layout(GraphModel &m, const GraphSettings &settings, const DataFacts &f1
     m.over.clear();
     m.markers.clear();
     m.sets.clear();
+    m.x_numbers.clear();
+    m.y_numbers.clear();
+    m.y2_numbers.clear();
     const FontMetrics &f = settings.font;
     int lh = line_height(f);
 
@@ -774,19 +777,33 @@ void gm_layout(GraphModel &m, const GraphSettings &settings, const DataFacts &f1
         int px = axis_px(m.x, v);
         m.over.push_back(line(px, ay1, px, ay1 + 4, ""));
     });
-    each_step(m.x, m.x.num, m.area_w, [&](double v) {
-        int px = axis_px(m.x, v);
-        std::string s = gm_number_text(v, m.x.precision);
-        m.over.push_back(text(px - text_width(f, s) / 2, ay1 + 5 + f.ascent, s));
+    // A number's text, its box and its Text item: `place` gives the box's
+    // left edge and baseline from the number's pixel and the text's width.
+    auto numbers = [&](const Axis &a, int pixels, std::vector<AxisNumber> &out, auto place) {
+        each_step(a, a.num, pixels, [&](double v) {
+            AxisNumber n;
+            n.value = v;
+            n.text = gm_number_text(v, a.precision);
+            n.w = text_width(f, n.text);
+            n.h = lh;
+            int baseline;
+            place(axis_px(a, v), n.w, &n.x, &baseline);
+            n.y = baseline - f.ascent;
+            m.over.push_back(text(n.x, baseline, n.text));
+            out.push_back(std::move(n));
+        });
+    };
+    numbers(m.x, m.area_w, m.x_numbers, [&](int px, int w, int *x, int *baseline) {
+        *x = px - w / 2;
+        *baseline = ay1 + 5 + f.ascent;
     });
     each_step(m.y, m.y.tick, m.area_h, [&](double v) {
         int py = axis_px(m.y, v);
         m.over.push_back(line(ax0 - 4, py, ax0, py, ""));
     });
-    each_step(m.y, m.y.num, m.area_h, [&](double v) {
-        int py = axis_px(m.y, v);
-        std::string s = gm_number_text(v, m.y.precision);
-        m.over.push_back(text(ax0 - 6 - text_width(f, s), py + f.ascent / 2, s));
+    numbers(m.y, m.area_h, m.y_numbers, [&](int py, int w, int *x, int *baseline) {
+        *x = ax0 - 6 - w;
+        *baseline = py + f.ascent / 2;
     });
     if (m.y2_shown) {
         m.over.push_back(line(ax1, ay0, ax1, ay1, ""));
@@ -794,9 +811,9 @@ void gm_layout(GraphModel &m, const GraphSettings &settings, const DataFacts &f1
             int py = axis_px(m.y2, v);
             m.over.push_back(line(ax1, py, ax1 + 4, py, ""));
         });
-        each_step(m.y2, m.y2.num, m.area_h, [&](double v) {
-            int py = axis_px(m.y2, v);
-            m.over.push_back(text(ax1 + 6, py + f.ascent / 2, gm_number_text(v, m.y2.precision)));
+        numbers(m.y2, m.area_h, m.y2_numbers, [&](int py, int, int *x, int *baseline) {
+            *x = ax1 + 6;
+            *baseline = py + f.ascent / 2;
         });
     }
 

@@ -208,6 +208,14 @@ struct DrawStats {
     double reduce_ms = 0;
 };
 
+// One number of an axis as laid out: its value, its text and the box the
+// text covers (left, top, width, height in widget pixels).
+struct AxisNumber {
+    double value = 0;
+    std::string text;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
 struct GraphModel {
     GraphSettings settings;
     // The graph rectangle (inside the border) and the plot rectangle.
@@ -215,6 +223,9 @@ struct GraphModel {
     int area_x = 0, area_y = 0, area_w = 1, area_h = 1;
     Axis x, y, y2;
     bool y2_shown = false;
+    // The numbers drawn on each axis (also Text items of `over`), in
+    // ascending value.
+    std::vector<AxisNumber> x_numbers, y_numbers, y2_numbers;
     std::vector<Item> under, over, markers;
     std::vector<SetDrawing> sets;
     DrawStats stats;
