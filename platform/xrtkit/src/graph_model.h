@@ -58,7 +58,8 @@ struct AxisSpec {
     bool tick_use_default = true;
     bool num_use_default = true;
     float grid = XRT_FLOAT_DEFAULT;     // grid spacing; unset = no grid
-    int precision = -1;                 // digits after the point; -1: from the spacing
+    int precision = -1;                 // digits after the point; -1: from the spacing (the
+                                        // fewest that tell adjacent numbers apart)
     std::string title;
     int title_rotation = 0;             // XRT_ROTATE_*
     int origin_placement = 0;           // XRT_ORIGIN_*
@@ -126,7 +127,7 @@ void gm_facts(const XrtData *d, DataFacts *out);
 struct Axis {
     double min = 0, max = 1;
     double tick = 0, num = 0;       // spacings in use (0 = none)
-    int precision = 0;              // digits of the numbers
+    int precision = 0;              // digits after the point of the numbers
     int pix_lo = 0, pix_hi = 1;     // pixel of min and of max
     double k = 1;                   // pixels per unit
     bool valid = false;
@@ -257,7 +258,9 @@ bool gm_pick(const GraphModel &m, int dataset, int px, int py, int focus, const 
 // default sequence.
 Style gm_style_for(const GraphModel &m, int dataset, int set);
 
-// The text of an axis number.
+// The text of an axis number: fixed point with `precision` digits after
+// the point (at most k_max_precision), never "-0".
+constexpr int k_max_precision = 15;
 std::string gm_number_text(double v, int precision);
 
 } // namespace xrtk
