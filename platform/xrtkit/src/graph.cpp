@@ -96,6 +96,8 @@ XtResource resources[] = {
     BOOL_RES(XmNxrtY2NumUseDefault, XmCXrtUseDefault, y2_num_use_default, True),
     INT_RES(XmNxrtYPrecision, XmCXrtPrecision, y_precision, 0),
     INT_RES(XmNxrtY2Precision, XmCXrtPrecision, y2_precision, 0),
+    BOOL_RES(XmNxrtYPrecisionUseDefault, XmCXrtUseDefault, y_precision_use_default, True),
+    BOOL_RES(XmNxrtY2PrecisionUseDefault, XmCXrtUseDefault, y2_precision_use_default, True),
     FLOAT_RES(XmNxrtYAxisMult, XmCXrtAxisMult, y_axis_mult),
     FLOAT_RES(XmNxrtYAxisConst, XmCXrtAxisConst, y_axis_const),
     PTR_RES(XmNxrtYGridDataStyle, XmCXrtDataStyle, XmRXrtDataStyle, XrtDataStyle *, y_grid_style),
@@ -235,6 +237,8 @@ const DefaultPair k_pairs[] = {
     {XmNxrtYNum, XmNxrtYNumUseDefault, OFF(y_num_use_default)},
     {XmNxrtY2Tick, XmNxrtY2TickUseDefault, OFF(y2_tick_use_default)},
     {XmNxrtY2Num, XmNxrtY2NumUseDefault, OFF(y2_num_use_default)},
+    {XmNxrtYPrecision, XmNxrtYPrecisionUseDefault, OFF(y_precision_use_default)},
+    {XmNxrtY2Precision, XmNxrtY2PrecisionUseDefault, OFF(y2_precision_use_default)},
 };
 
 void clear_use_defaults(Widget w, ArgList args, Cardinal n)
@@ -933,7 +937,7 @@ void graph_layout(Widget w)
     s.y.num = g.y_num;
     s.y.tick_use_default = g.y_tick_use_default;
     s.y.num_use_default = g.y_num_use_default;
-    s.y.precision = g.y_precision;
+    s.y.precision = g.y_precision_use_default ? -1 : g.y_precision;
     s.y.title = g.y_title ? g.y_title : "";
     s.y.title_rotation = g.y_title_rotation;
     s.y.origin_placement = g.y_origin_placement;
@@ -943,7 +947,7 @@ void graph_layout(Widget w)
     s.y2.num = g.y2_num;
     s.y2.tick_use_default = g.y2_tick_use_default;
     s.y2.num_use_default = g.y2_num_use_default;
-    s.y2.precision = g.y2_precision;
+    s.y2.precision = g.y2_precision_use_default ? -1 : g.y2_precision;
     s.y2.title = g.y2_title ? g.y2_title : "";
     s.y_axis_mult = g.y_axis_mult;
     s.y_axis_const = g.y_axis_const;
@@ -993,6 +997,13 @@ GraphStats graph_stats(Widget w)
     st.render_ms = mh.last_render_ms;
     st.draw_ms = mh.last_draw_ms;
     return st;
+}
+
+const GraphModel *graph_model_of(Widget w)
+{
+    if (!w || !XrtIsGraph(w))
+        return nullptr;
+    return &gp(w).model->gm;
 }
 
 void graph_set_reduce(Widget w, bool reduce)

@@ -47,6 +47,9 @@ struct GraphStats {
     double draw_ms = 0;     // the X requests of the data (after the reduction)
 };
 GraphStats graph_stats(Widget w);
+// The model as last laid out (after a drawing: what the window shows),
+// for tests; null when w is not a graph.
+const GraphModel *graph_model_of(Widget w);
 // Draw every point (reduce false) or with the reductions (the default);
 // the next Expose renders again.
 void graph_set_reduce(Widget w, bool reduce);

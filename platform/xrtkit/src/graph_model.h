@@ -58,7 +58,8 @@ struct AxisSpec {
     bool tick_use_default = true;
     bool num_use_default = true;
     float grid = XRT_FLOAT_DEFAULT;     // grid spacing; unset = no grid
-    int precision = -1;                 // digits after the point; -1: from the spacing
+    int precision = -1;                 // digits after the point; -1: from the spacing (the
+                                        // fewest that tell adjacent numbers apart)
     std::string title;
     int title_rotation = 0;             // XRT_ROTATE_*
     int origin_placement = 0;           // XRT_ORIGIN_*
@@ -126,7 +127,7 @@ void gm_facts(const XrtData *d, DataFacts *out);
 struct Axis {
     double min = 0, max = 1;
     double tick = 0, num = 0;       // spacings in use (0 = none)
-    int precision = 0;              // digits of the numbers
+    int precision = 0;              // digits after the point of the numbers
     int pix_lo = 0, pix_hi = 1;     // pixel of min and of max
     double k = 1;                   // pixels per unit
     bool valid = false;
@@ -208,6 +209,14 @@ struct DrawStats {
     double reduce_ms = 0;
 };
 
+// One number of an axis as laid out: its value, its text and the box the
+// text covers (left, top, width, height in widget pixels).
+struct AxisNumber {
+    double value = 0;
+    std::string text;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
 struct GraphModel {
     GraphSettings settings;
     // The graph rectangle (inside the border) and the plot rectangle.
@@ -215,6 +224,9 @@ struct GraphModel {
     int area_x = 0, area_y = 0, area_w = 1, area_h = 1;
     Axis x, y, y2;
     bool y2_shown = false;
+    // The numbers drawn on each axis (also Text items of `over`), in
+    // ascending value.
+    std::vector<AxisNumber> x_numbers, y_numbers, y2_numbers;
     std::vector<Item> under, over, markers;
     std::vector<SetDrawing> sets;
     DrawStats stats;
@@ -246,7 +258,9 @@ bool gm_pick(const GraphModel &m, int dataset, int px, int py, int focus, const 
 // default sequence.
 Style gm_style_for(const GraphModel &m, int dataset, int set);
 
-// The text of an axis number.
+// The text of an axis number: fixed point with `precision` digits after
+// the point (at most k_max_precision), never "-0".
+constexpr int k_max_precision = 15;
 std::string gm_number_text(double v, int precision);
 
 } // namespace xrtk

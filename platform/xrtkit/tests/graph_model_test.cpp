@@ -7,7 +7,9 @@
 
 #include <Xrt/Xrt.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
@@ -363,6 +365,113 @@ TEST(GraphAxes, TicksAndNumbersFollowUseDefaultAndPrecision)
     EXPECT_EQ(l.m.under.size(), 3u);
     s.y_grid_style.lpat = XRT_LPAT_NONE;
     EXPECT_TRUE(lay(s).m.under.empty());
+}
+
+// Text widths of a proportional font: digits 6 pixels, the point 3, the
+// minus sign 4.
+int narrow_points(const void *, const std::string &t)
+{
+    int w = 0;
+    for (char c : t)
+        w += c == '.' ? 3 : c == '-' ? 4 : 6;
+    return w;
+}
+
+// A drawn number: its text and its box, read from the Text items of the
+// drawing (x: the row under the plot; y: right-aligned left of it), in
+// the order drawn (ascending values).
+struct Drawn {
+    std::string text;
+    int x0, y0, x1, y1;     // box: [x0, x1) x [y0, y1)
+};
+
+std::vector<Drawn> drawn_numbers(const GraphModel &m, char axis)
+{
+    const xrtk::FontMetrics &f = m.settings.font;
+    int bottom = m.area_y + m.area_h - 1;
+    std::vector<Drawn> out;
+    for (const xrtk::Item &it : m.over) {
+        if (it.kind != xrtk::Item::Text || it.rotation != 0)
+            continue;
+        int w = narrow_points(nullptr, it.text);
+        bool x_number = it.xy[1] == bottom + 5 + f.ascent;
+        bool y_number = it.xy[0] + w == m.area_x - 6;
+        if ((axis == 'x' && x_number) || (axis == 'y' && y_number))
+            out.push_back({it.text, it.xy[0], it.xy[1] - f.ascent, it.xy[0] + w, it.xy[1] + f.descent});
+    }
+    return out;
+}
+
+// Automatic numbering with the precision left to the spacing, on x and on
+// y, over ranges from thousands to nanounits at a small and a large size:
+// at least two numbers, all different, increasing, on the axis, printed
+// with the fewest decimals that tell them apart, and at least 4 pixels
+// between the boxes of their texts.
+TEST(GraphAxes, AutomaticNumbersAreDistinctOnTheAxisAndApart)
+{
+    struct Range {
+        float lo, hi;
+    } ranges[] = {{0, 5000}, {2690.10f, 2690.13f}, {0, 0.23f}, {0, 1e-9f}, {-3, 7}};
+    struct Size {
+        int width, height;
+    } sizes[] = {{300, 220}, {1000, 700}};
+    for (const Range &r : ranges)
+        for (const Size &z : sizes)
+            for (char axis : {'x', 'y'}) {
+                SCOPED_TRACE(testing::Message() << axis << " " << r.lo << " to " << r.hi << " at " << z.width << "x"
+                                                << z.height);
+                GraphSettings s = axis == 'x' ? bounded(r.lo, r.hi, 0, 1) : bounded(0, 1, r.lo, r.hi);
+                s.width = z.width, s.height = z.height;
+                s.font.text_width = narrow_points;
+                Laid l = lay(s);
+                const xrtk::Axis &a = axis == 'x' ? l.m.x : l.m.y;
+                std::vector<Drawn> d = drawn_numbers(l.m, axis);
+                ASSERT_GE(d.size(), 2u);
+                double unit = (a.max - a.min) / ((axis == 'x' ? l.m.area_w : l.m.area_h) - 1);
+                bool last_digit_used = false;
+                for (size_t i = 0; i < d.size(); i++) {
+                    SCOPED_TRACE(d[i].text);
+                    double v = std::strtod(d[i].text.c_str(), nullptr);
+                    EXPECT_GE(v, a.min - unit / 2);
+                    EXPECT_LE(v, a.max + unit / 2);
+                    size_t point = d[i].text.find('.');
+                    if (point != std::string::npos && d[i].text.back() != '0')
+                        last_digit_used = true;
+                    if (i == 0)
+                        continue;
+                    EXPECT_GT(v, std::strtod(d[i - 1].text.c_str(), nullptr));
+                    int gap = axis == 'x' ? d[i].x0 - d[i - 1].x1 : d[i - 1].y0 - d[i].y1;
+                    EXPECT_GE(gap, 4) << "after " << d[i - 1].text;
+                }
+                if (d[0].text.find('.') != std::string::npos) {
+                    EXPECT_TRUE(last_digit_used) << "a decimal too many";
+                }
+            }
+}
+
+// Nothing is numbered or ticked off the axis, also at a spacing far
+// longer than the axis (the timeline's y2 numbers every 3.40282e38).
+TEST(GraphAxes, NoTickOrNumberOffTheAxis)
+{
+    GraphSettings s = bounded(0, 100, 0.5f, 4.5f);
+    s.y.precision = 0;
+    s.y2.num = 3.40282e38f;
+    s.y2.num_use_default = false;
+    s.y2.precision = 0;
+    s.y_axis_mult = 1;
+    Laid l = lay(s);
+    ASSERT_TRUE(l.m.y2_shown);
+    int ax1 = l.m.area_x + l.m.area_w - 1;
+    for (const xrtk::Item &it : l.m.over) {
+        if (it.kind == xrtk::Item::Line && it.xy[0] == ax1 && it.xy[2] == ax1 + 4)
+            ADD_FAILURE() << "a y2 tick at " << it.xy[1];
+        if (it.kind == xrtk::Item::Text && it.xy[0] == ax1 + 6)
+            ADD_FAILURE() << "a y2 number " << it.text;
+        if (it.kind == xrtk::Item::Line && it.xy[1] == it.xy[3] && it.xy[0] == l.m.area_x - 4) {
+            EXPECT_TRUE(it.xy[1] >= l.m.area_y && it.xy[1] < l.m.area_y + l.m.area_h) << "a y tick at " << it.xy[1];
+        }
+    }
+    EXPECT_EQ(y_numbers(l.m), (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
 TEST(GraphLayout, GraphRectangleFollowsTheSizeUntilSet)

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -344,6 +345,43 @@ TEST(GraphDraw, EmptyDataDrawsTheAxes)
     ASSERT_TRUE(XrtPick(g.graph, XRT_DATASET1, o.pix_x, o.pix_y - 10, &r, XRT_PICK_FOCUS_XY));
     EXPECT_EQ(r.set, -1);
     xt_screenshot(g.shell, "graph-empty");
+}
+
+// The texts of the y numbers the window shows.
+std::vector<std::string> shown_y_numbers(Widget w)
+{
+    xt_pump();
+    std::vector<std::string> out;
+    for (const xrtk::AxisNumber &n : xrtk::graph_model_of(w)->y_numbers)
+        out.push_back(n.text);
+    return out;
+}
+
+// A precision the application leaves unset follows the spacing (enough
+// decimals to tell the numbers apart); one it sets is followed, until its
+// use-default flag is set again.
+TEST(GraphLayout, PrecisionUnsetFollowsTheSpacingAndASetOneIsFollowed)
+{
+    Graph &g = graph();
+    XtVaSetValues(g.graph, XmNxrtYAxisMin, XrtFloatToArgVal(0), XmNxrtYAxisMax, XrtFloatToArgVal(0.23), nullptr);
+    EXPECT_TRUE(xt_get_bool(g.graph, XmNxrtYPrecisionUseDefault));
+    std::vector<std::string> automatic = shown_y_numbers(g.graph);
+    ASSERT_GE(automatic.size(), 3u);
+    EXPECT_EQ(std::set<std::string>(automatic.begin(), automatic.end()).size(), automatic.size());
+    EXPECT_EQ(automatic[1].size(), 4u) << automatic[1];   // "0.0x": two decimals
+    xt_screenshot(g.shell, "graph-precision-unset");
+    // Set: followed (the numbers then differ by at least 10^-precision):
+    // the same numbers with a decimal more, then only "0".
+    XtVaSetValues(g.graph, XmNxrtYPrecision, 3, nullptr);
+    EXPECT_FALSE(xt_get_bool(g.graph, XmNxrtYPrecisionUseDefault));
+    std::vector<std::string> three = shown_y_numbers(g.graph);
+    ASSERT_EQ(three.size(), automatic.size());
+    for (size_t i = 0; i < three.size(); i++)
+        EXPECT_EQ(three[i], automatic[i] + "0");
+    XtVaSetValues(g.graph, XmNxrtYPrecision, 0, nullptr);
+    EXPECT_EQ(shown_y_numbers(g.graph), std::vector<std::string>{"0"});
+    XtVaSetValues(g.graph, XmNxrtYPrecisionUseDefault, True, nullptr);
+    EXPECT_EQ(shown_y_numbers(g.graph), automatic);
 }
 
 int g_resizes = 0;

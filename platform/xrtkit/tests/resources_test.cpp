@@ -137,8 +137,10 @@ TEST(Resources, TimelineGraph)
               {XmNxrtXTitle, Expect::Str, 0, "time (milliseconds)"},
               {XmNxrtY2Num, Expect::Bits, 0x7F7FFFEE},
               {XmNxrtY2Precision, Expect::Int, 0},
+              {XmNxrtY2PrecisionUseDefault, Expect::Flag, 0},   // set: followed
               {XmNxrtYAxisMult, Expect::Bits, 0x3F800000},
               {XmNxrtYPrecision, Expect::Int, 0},
+              {XmNxrtYPrecisionUseDefault, Expect::Flag, 0},
               {XmNxrtYTitle, Expect::Str, 0, "virtual threads (vid)"},
               {XmNxrtYTitleRotation, Expect::Int, 2},
               {XmNwidth, Expect::Dim, 412},
@@ -247,7 +249,10 @@ TEST(Resources, PlotGraph)
     check(g, {{XmNxrtBarClusterWidth, Expect::Int, 80},
               {XmNwidth, Expect::Dim, 601},
               {XmNheight, Expect::Dim, 352},
-              {XmNxrtType, Expect::Int, XRT_TYPE_PLOT}});
+              {XmNxrtType, Expect::Int, XRT_TYPE_PLOT},
+              // Left unset: the digits come from the spacing.
+              {XmNxrtYPrecisionUseDefault, Expect::Flag, 1},
+              {XmNxrtY2PrecisionUseDefault, Expect::Flag, 1}});
     // The settings the plot gets when it draws a histogram.
     XtVaSetValues(g, XmNxrtType, XRT_TYPE_BAR, XmNxrtYTitleRotation, XRT_ROTATE_90, XmNxrtYTitle, "count", nullptr);
     check(g, {{XmNxrtType, Expect::Int, 2}, {XmNxrtYTitleRotation, Expect::Int, 2}, {XmNxrtYTitle, Expect::Str, 0, "count"}});

@@ -71,6 +71,7 @@
  *  xrtY2Tick, xrtY2Num            float              unset
  *  xrtY2TickUseDefault, xrtY2NumUseDefault  Boolean  True
  *  xrtYPrecision, xrtY2Precision  int                0 (digits after the point)
+ *  xrtYPrecisionUseDefault, ...   Boolean            True (digits from the spacing)
  *  xrtYAxisMult, xrtYAxisConst    float              unset (y2 = y * mult + const)
  *  xrtYGridDataStyle              XrtDataStyle*      null (copied)
  *  xrtYOriginPlacement            XrtOrigin          XRT_ORIGIN_AUTO
@@ -84,6 +85,15 @@
  * xrtGraphMarginLeft, and so on). Setting a value resource without its
  * flag in the same argument list sets the flag False, so the value given is
  * used; giving both uses both as given.
+ *
+ * Axis numbers: numbers (and ticks) lie at the multiples of their spacing
+ * inside the axis bounds, never beyond them. An automatic spacing (the x
+ * axis always; y and y2 while ...NumUseDefault is True) is the finest of
+ * 1, 2 or 5 times a power of ten whose numbers, printed at the precision
+ * in use, all differ and leave at least 4 pixels between their texts. The
+ * precision is the number of digits after the point: as set, or, while
+ * ...PrecisionUseDefault is True (the x axis always), the fewest that print
+ * every multiple of the spacing exactly.
  *
  * Styles: xrtYGridDataStyle and xrtMarkerDataStyle hold one style
  * (XrtDataStyle*); xrtDataStyles and xrtDataStyles2 a null-terminated array
@@ -183,6 +193,8 @@ typedef struct _XrtGraphRec *XrtGraphWidget;
 #define XmNxrtY2NumUseDefault            ((char *)"xrtY2NumUseDefault")
 #define XmNxrtYPrecision                 ((char *)"xrtYPrecision")
 #define XmNxrtY2Precision                ((char *)"xrtY2Precision")
+#define XmNxrtYPrecisionUseDefault       ((char *)"xrtYPrecisionUseDefault")
+#define XmNxrtY2PrecisionUseDefault      ((char *)"xrtY2PrecisionUseDefault")
 #define XmNxrtYAxisMult                  ((char *)"xrtYAxisMult")
 #define XmNxrtYAxisConst                 ((char *)"xrtYAxisConst")
 #define XmNxrtYGridDataStyle             ((char *)"xrtYGridDataStyle")

@@ -75,6 +75,7 @@ typedef struct {
     float y2_tick, y2_num;
     Boolean y2_tick_use_default, y2_num_use_default;
     int y_precision, y2_precision;
+    Boolean y_precision_use_default, y2_precision_use_default;
     float y_axis_mult, y_axis_const;
     XrtDataStyle *y_grid_style;     /* the widget's copy */
     int y_origin_placement;
