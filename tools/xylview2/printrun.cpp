@@ -63,26 +63,6 @@ bool s_take_output(int fd, std::string &out)
 
 } // namespace
 
-int printrun_make_temp(std::string &path)
-{
-    const char *dir = std::getenv("TMPDIR");
-    if (!dir || dir[0] != '/')
-        dir = "/tmp";
-    std::string templ = dir;
-    if (templ.back() != '/')
-        templ += '/';
-    templ += "xylviewXXXXXX";
-    std::vector<char> name(templ.begin(), templ.end());
-    name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        path.clear();
-        return -1;
-    }
-    path = name.data();
-    return fd;
-}
-
 std::string printrun_run(const char *command, const char *printer, const char *file,
                          int timeout_seconds)
 {

@@ -1,14 +1,8 @@
-// printrun.h: running the print command for one job, with no shell, and
-// the temporary file a graph is written to for it.
+// printrun.h: running the print command for one job, with no shell.
 #ifndef XYLVIEW_PRINTRUN_H
 #define XYLVIEW_PRINTRUN_H
 
 #include <string>
-
-// A new private file (mode 0600) for one print job, in TMPDIR when that is
-// an absolute path, else in /tmp. Returns its descriptor (close-on-exec)
-// and its path in path, or -1 with path empty.
-int printrun_make_temp(std::string &path);
 
 // How long a print command may take before it is ended.
 const int printrun_timeout_seconds = 60;

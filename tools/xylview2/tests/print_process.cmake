@@ -1,5 +1,4 @@
-# The print command's processes under X: a command whose child holds its
-# output, in the Print dialog.
+# The Print dialog with a print command whose child holds its output.
 xyl_add_xtest(xylview_print_child_xtest NO_DEPTH8
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/print_child_xtest.cpp ${CMAKE_CURRENT_LIST_DIR}/paths_fixture.cpp
           ${CMAKE_CURRENT_LIST_DIR}/select_xfixture.cpp

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -176,29 +175,6 @@ TEST(PrintRun, HangingCommandIsEndedWithItsChildrenAfterTheLimit)
     EXPECT_FALSE(running(p[0]));
     EXPECT_TRUE(ended_soon(p[1])) << "the command's child was left running";
     kill(p[1], SIGKILL);
-}
-
-TEST(PrintRun, TemporaryFileIsPrivateAndInAnAbsoluteTmpdir)
-{
-    std::string dir = tmpdir();
-    setenv("TMPDIR", dir.c_str(), 1);
-    std::string path;
-    int fd = printrun_make_temp(path);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(path.rfind(dir + "/", 0), 0u) << path;
-    struct stat st;
-    ASSERT_EQ(fstat(fd, &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
-    close(fd);
-    unlink(path.c_str());
-
-    setenv("TMPDIR", "relative/dir", 1);
-    fd = printrun_make_temp(path);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(path.rfind("/tmp/", 0), 0u) << path;
-    close(fd);
-    unlink(path.c_str());
 }
 
 TEST(PrintRun, LpWithoutSchedulerShowsItsOwnMessages)
