@@ -1,5 +1,5 @@
 # The Print dialog with a print command whose child holds its output.
-xyl_add_xtest(xylview_print_child_xtest NO_DEPTH8
+xyl_add_xtest(xylview_print_child_xtest NO_DEPTH8 SANITIZER_CLEAN
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/print_child_xtest.cpp ${CMAKE_CURRENT_LIST_DIR}/paths_fixture.cpp
           ${CMAKE_CURRENT_LIST_DIR}/select_xfixture.cpp
   LIBS xylview_windows_fixture xylview_windows xylview_logic xylview_windows xylu_fixture
