@@ -11,7 +11,8 @@
 // lsf.fail_submit, lsf.fail_list (fail on request); lsf.job_zero (give job
 // number 0); lsf.list_count (the count rte_list_pids gives, array or not);
 // lsf.jobid, lsf.myrank (the host's own job and rank); lsf.existing
-// ("N:count", a job started outside that can be joined); lsf.tty_mangle
+// ("N:count", a job started outside that can be joined; refused when its
+// made-up pids 1000 * N + rank would not fit an int); lsf.tty_mangle
 // (a submission turns echo and canonical input off on the controlling
 // terminal, as a batch client that prompts might leave it).
 #include "launch_common.h"
@@ -42,7 +43,16 @@ std::vector<lsf_job> g_jobs;
 long g_next_job = 1;
 std::string g_last_error;
 
-// The job named by "lsf.existing", made once.
+// Whether the made-up pids 1000 * number + rank of a job of count
+// processes all fit an int (1000 * number + count - 1, computed so that no
+// number overflows).
+bool pids_fit(long number, long count)
+{
+    return number >= 0 && number <= (INT_MAX - (count - 1)) / 1000;
+}
+
+// The job named by "lsf.existing", made once; a number whose pids do not
+// fit an int is refused with a line in the record.
 void add_existing_job()
 {
     static bool done = false;
@@ -53,6 +63,12 @@ void add_existing_job()
     long number = 0, count = 0;
     if (sscanf(given, "%ld:%ld", &number, &count) != 2 || number < 1 || count < 0 || count > 4096)
         return;
+    if (!pids_fit(number, count)) {
+        vh_record("lsf.existing %s refused: 1000 * %ld + %ld - 1 does not fit an int (the job's pids are "
+                  "1000 * number + rank)",
+                  vh_quote(given).c_str(), number, count);
+        return;
+    }
     lsf_job j;
     j.number = number;
     j.real = false;
@@ -173,9 +189,16 @@ __attribute__((visibility("default"))) long rte_submit(const char *bsubargs, int
         count = max < 0 ? 0 : max;
 
     lsf_job j;
-    j.number = g_next_job++;
+    j.number = g_next_job;
     j.name = name;
     j.real = strcmp(vh_get("lsf.mode") ? vh_get("lsf.mode") : "record", "real") == 0;
+    if (!j.real && !pids_fit(j.number, count)) {
+        char why[128];
+        snprintf(why, sizeof why, "job number %ld is too large: 1000 * %ld + %ld - 1 does not fit an int",
+                 j.number, j.number, count);
+        return fail(why);
+    }
+    g_next_job++;
     for (long r = 0; r < count; ++r) {
         int pid;
         if (j.real) {

@@ -1,4 +1,5 @@
-// main.cpp: the entry of xylview: opens the display, builds every window
+// main.cpp: the entry of xylview: sets up the removal of its temporary
+// files when a signal ends it, opens the display, builds every window
 // once, finds the configuration directory, parses the command line,
 // realizes the two top-level windows, finishes the set-up that needs them
 // and runs the event loop.
@@ -13,6 +14,7 @@
 #include "auto_code.h"
 #include "defs.h"
 #include "init.h"
+#include "tempfile.h"
 #include "xylview_globals.h"
 
 // The display opened at start; read only here.
@@ -27,6 +29,9 @@ int main(int argc, char **argv)
         argc = 1;
         argv = fallback_argv;
     }
+
+    // The viewer's temporary files go also when a signal ends it.
+    tempfile_catch_signals();
 
     XtToolkitInitialize();
     G_app_context = XtCreateApplicationContext();

@@ -1,7 +1,8 @@
 // print.cpp: the Print button of the timeline's and the plot window's Print
 // dialogs. A graph is written as PostScript into a private temporary file
-// that is removed once the print command has ended (CUPS lp has handed the
-// data to the scheduler by then); the latency report is printed from the
+// (tempfile: also removed when the viewer is ended by a signal) that is
+// removed once the print command has ended (CUPS lp has handed the data to
+// the scheduler by then); the latency report is printed from the
 // file its table wrote, which stays. The print command's output is shown
 // in the dialog's message line.
 #include "print.h"
@@ -9,6 +10,7 @@
 #include "plot.h"
 #include "printrun.h"
 #include "table.h"
+#include "tempfile.h"
 #include "xmisc.h"
 #include "xtable.h"
 #include "xylview_globals.h"
@@ -88,12 +90,12 @@ void xtable_print(Widget w)
         }
         file = report;
     } else {
-        int fd = printrun_make_temp(temp);
+        int fd = tempfile_make(temp);
         FILE *fp = fd < 0 ? nullptr : fdopen(fd, "w");
         if (!fp) {
             if (fd >= 0) {
                 close(fd);
-                unlink(temp.c_str());
+                tempfile_remove(temp);
             }
             s_setLabel(label, no_file_text);
             return;
@@ -101,7 +103,7 @@ void xtable_print(Widget w)
         Widget graph = mode == 0 ? G_graph : plotShell->plotGraph;
         bool ok = graph && ps_draw(fp, graph, nullptr, (short)mode, 1, mode == 0 ? -1.0 : 0.5);
         if (std::fclose(fp) != 0 || !ok) {
-            unlink(temp.c_str());
+            tempfile_remove(temp);
             s_setLabel(label, no_file_text);
             return;
         }
@@ -110,6 +112,6 @@ void xtable_print(Widget w)
     std::string out = printrun_run(xylview_print_command, printer.c_str(), file.c_str());
     sleep(1);
     if (!temp.empty())
-        unlink(temp.c_str());
+        tempfile_remove(temp);
     s_setLabel(label, out.c_str());
 }

@@ -23,6 +23,9 @@ namespace {
 // dropped so that the command never blocks on a full pipe.
 const size_t max_output = 64 * 1024;
 
+// How often a running command is looked at for its end.
+const int wait_step_ms = 20;
+
 long s_now_ms()
 {
     timespec ts;
@@ -40,27 +43,25 @@ std::string s_status_text(const char *command, int status)
     return std::string(command) + " printed nothing " + buf;
 }
 
-} // namespace
-
-int printrun_make_temp(std::string &path)
+// Reads what the pipe fd (non-blocking) holds now into out, up to
+// max_output (the rest is dropped). False once the pipe has ended.
+bool s_take_output(int fd, std::string &out)
 {
-    const char *dir = std::getenv("TMPDIR");
-    if (!dir || dir[0] != '/')
-        dir = "/tmp";
-    std::string templ = dir;
-    if (templ.back() != '/')
-        templ += '/';
-    templ += "xylviewXXXXXX";
-    std::vector<char> name(templ.begin(), templ.end());
-    name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        path.clear();
-        return -1;
+    for (;;) {
+        char buf[4096];
+        ssize_t got = read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        if (got == 0)
+            return false;
+        if (out.size() < max_output)
+            out.append(buf, std::min((size_t)got, max_output - out.size()));
     }
-    path = name.data();
-    return fd;
 }
+
+} // namespace
 
 std::string printrun_run(const char *command, const char *printer, const char *file,
                          int timeout_seconds)
@@ -86,46 +87,57 @@ std::string printrun_run(const char *command, const char *printer, const char *f
     // Whatever the viewer has open (the display connection, files of
     // libraries that set no close-on-exec) stays out of the command.
     posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+    // The command leads a process group of its own, so that a command that
+    // has to be ended is ended with every process it started.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, command, &fa, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, command, &fa, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
     if (rc != 0) {
         close(fds[0]);
         return std::string("cannot run ") + command + ": " + std::strerror(rc);
     }
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
 
+    // The command's own end is what is waited for: a process it started
+    // may hold the pipe open long after it. Its output is taken in while
+    // it runs (so that it never blocks on a full pipe) and once more when
+    // it has ended, without waiting for the pipe's end.
     std::string out;
-    bool timed_out = false;
+    bool open_pipe = true;
+    bool ended = false;
+    int status = 0;
     long deadline = s_now_ms() + timeout_seconds * 1000L;
     for (;;) {
-        long left = deadline - s_now_ms();
-        if (left <= 0) {
-            timed_out = true;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) {
+            ended = true;
             break;
         }
-        pollfd p{fds[0], POLLIN, 0};
-        int n = poll(&p, 1, (int)(left > 1000000 ? 1000000 : left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            continue;
-        char buf[4096];
-        ssize_t got = read(fds[0], buf, sizeof buf);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
+        long left = deadline - s_now_ms();
+        if (left <= 0)
             break;
-        if (out.size() < max_output)
-            out.append(buf, std::min((size_t)got, max_output - out.size()));
+        int wait_ms = (int)(left < wait_step_ms ? left : wait_step_ms);
+        if (open_pipe) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, wait_ms) > 0)
+                open_pipe = s_take_output(fds[0], out);
+        } else {
+            poll(nullptr, 0, wait_ms);
+        }
     }
+    if (ended && open_pipe)
+        s_take_output(fds[0], out);
     close(fds[0]);
-    if (timed_out)
-        kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (timed_out) {
+    if (!ended) {
+        kill(-pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
         char buf[128];
         std::snprintf(buf, sizeof buf, " had not ended after %d seconds and was stopped",
                       timeout_seconds);

@@ -1,24 +1,24 @@
-// printrun.h: running the print command for one job, with no shell, and
-// the temporary file a graph is written to for it.
+// printrun.h: running the print command for one job, with no shell.
 #ifndef XYLVIEW_PRINTRUN_H
 #define XYLVIEW_PRINTRUN_H
 
 #include <string>
 
-// A new private file (mode 0600) for one print job, in TMPDIR when that is
-// an absolute path, else in /tmp. Returns its descriptor (close-on-exec)
-// and its path in path, or -1 with path empty.
-int printrun_make_temp(std::string &path);
+// How long a print command may take before it is ended.
+const int printrun_timeout_seconds = 60;
 
 // Runs command (a path) with the arguments "-d", printer and file when
 // printer is not empty, or file alone; argv[0] is command. The child has
 // /dev/null as standard input, a pipe as standard output and error, and no
-// other descriptor. Its output is read to its end, then the child is
-// waited for; a child that has not ended after timeout_seconds is killed.
-// Returns the text for the print dialog's message line: the output with
-// each newline turned into a space, or, when there is none, why
-// ("cannot run ...", "... printed nothing (exit status N)").
+// other descriptor, and leads a process group of its own. The child's own
+// end is waited for, at most timeout_seconds; its output is what the pipe
+// holds by then (a process it started may keep the pipe open: it is not
+// waited for). A child that has not ended by then is killed with its whole
+// process group. Returns the text for the print dialog's message line: the
+// output with each newline turned into a space, or, when there is none,
+// why ("cannot run ...", "... printed nothing (exit status N)", "... had
+// not ended after N seconds and was stopped").
 std::string printrun_run(const char *command, const char *printer, const char *file,
-                         int timeout_seconds = 60);
+                         int timeout_seconds = printrun_timeout_seconds);
 
 #endif

@@ -14,6 +14,7 @@
 #include "aspec.h"
 #include "dsu_api.h"
 #include "plot.h"
+#include "tempfile.h"
 #include "xylu_api.h"
 #include "xylu_symtab.h"
 
@@ -60,25 +61,21 @@ int s_sortSum(const dsu_summary_entry &a, const dsu_summary_entry &b)
     return a.total != b.total ? 1 : 0;
 }
 
-// The report file: made once with mkstemp (0600), in TMPDIR when that is
-// an absolute path, else /tmp.
+// The report file: made once, private, in TMPDIR when that is an absolute
+// path, else /tmp (tempfile: removed too when the viewer is ended by a
+// signal).
 bool s_open_report_file()
 {
     if (table_fd >= 0)
         return true;
-    const char *dir = getenv("TMPDIR");
-    if (!dir || dir[0] != '/')
-        dir = "/tmp";
-    std::string path = std::string(dir) + "/xylviewXXXXXX";
-    std::vector<char> tmpl(path.begin(), path.end());
-    tmpl.push_back(0);
-    int fd = mkstemp(tmpl.data());
+    std::string path;
+    int fd = tempfile_make(path);
     if (fd < 0) {
-        fprintf(stderr, "### File %s open failed\n", tmpl.data());
+        fprintf(stderr, "### File %s open failed\n", path.c_str());
         return false;
     }
     table_fd = fd;
-    table_out_file = strdup(tmpl.data());
+    table_out_file = strdup(path.c_str());
     return true;
 }
 
@@ -216,7 +213,7 @@ void table_forget_file()
         close(table_fd);
     table_fd = -1;
     if (table_out_file) {
-        unlink(table_out_file);
+        tempfile_remove(table_out_file);
         free(table_out_file);
     }
     table_out_file = nullptr;

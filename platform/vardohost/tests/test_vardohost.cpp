@@ -35,6 +35,39 @@ template <typename T> T entry(void *h, const char *name)
     return reinterpret_cast<T>(p);
 }
 
+// Loads the LSF module with "lsf.existing" set to existing and lists job
+// number's pids, with the record on standard error; exits 0 when the last
+// pid is last_pid, or, with last_pid 0, when the job is not there.
+void lsf_list_existing(const char *existing, int number, int last_pid)
+{
+    vh_record_echo(stderr);
+    vh_set("lsf.existing", existing);
+    void *h = dlopen(VARDO_LSF_STAND, RTLD_NOW | RTLD_LOCAL);
+    auto list = h ? reinterpret_cast<rte_list_pids_fn>(dlsym(h, "rte_list_pids")) : nullptr;
+    if (!list)
+        _exit(2);
+    int *pids = nullptr, count = 0;
+    rte_job_id job = {RTE_JOB_BY_NUMBER, {number}};
+    int rc = list(job, &pids, &count);
+    _exit((last_pid ? rc == 0 && count > 0 && pids[count - 1] == last_pid : rc == -1) ? 0 : 1);
+}
+
+// The same, then submits one process as a new job; exits 0 when the
+// submission is refused.
+void lsf_submit_after(const char *existing)
+{
+    vh_record_echo(stderr);
+    vh_set("lsf.existing", existing);
+    void *h = dlopen(VARDO_LSF_STAND, RTLD_NOW | RTLD_LOCAL);
+    auto submit = h ? reinterpret_cast<rte_submit_fn>(dlsym(h, "rte_submit")) : nullptr;
+    if (!submit)
+        _exit(2);
+    char prog[] = "/bin/prog";
+    char *argv[] = {prog, nullptr};
+    rte_job_id none = {RTE_JOB_BY_NUMBER, {0}};
+    _exit(submit("", 1, 1, argv, nullptr, none, 0) == -1 ? 0 : 1);
+}
+
 TEST(VardoHost, MessagesCatalogueAndSettings)
 {
     uim_print_err(511, 3);
@@ -158,6 +191,37 @@ TEST(VardoHost, LsfLaunchModule)
     EXPECT_EQ(submit("", 4, 1, argv, nullptr, none, 0), 4);
     EXPECT_TRUE(recorded("rte_submit = 4 (1 processes)"));
     dlclose(h);
+}
+
+// A job started outside ("lsf.existing N:count") gets the made-up pids
+// 1000 * N + rank, so its number is refused, with a line in the record,
+// when the last of them does not fit an int; and so is a later job whose
+// number (one more than N) is too large for its pids. Each case loads the
+// module afresh in a process of its own (the setting is read once).
+TEST(VardoHost, LsfJobNumbersWhosePidsDoNotFitAnIntAreRefused)
+{
+    struct Case {
+        const char *existing;
+        int number;      // the job asked for
+        int last_pid;    // its last pid, 0 when it is refused
+        const char *record;
+    };
+    const Case cases[] = {
+        {"2147483:648", 2147483, 2147483647, "rte_list_pids\\(\\{0, 2147483\\}\\) = 0 -> 648 "},
+        {"2147483:649", 2147483, 0,
+         "lsf.existing \"2147483:649\" refused: 1000 \\* 2147483 \\+ 649 - 1 does not fit an int "
+         "\\(the job's pids are 1000 \\* number \\+ rank\\)"},
+        {"2147484:0", 2147484, 0, "lsf.existing \"2147484:0\" refused: 1000 \\* 2147484 \\+ 0 - 1 does not fit"},
+        {"9223372036854775807:1", 0, 0,
+         "lsf.existing \"9223372036854775807:1\" refused: 1000 \\* 9223372036854775807 \\+ 1 - 1 does not fit"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EXIT(lsf_list_existing(c.existing, c.number, c.last_pid), testing::ExitedWithCode(0), c.record)
+            << c.existing;
+    // The job after 2147483 is 2147484: no pid of it fits an int.
+    EXPECT_EXIT(lsf_submit_after("2147483:1"), testing::ExitedWithCode(0),
+                "rte_submit = -1 \\(job number 2147484 is too large: 1000 \\* 2147484 \\+ 1 - 1 does not fit "
+                "an int\\)");
 }
 
 TEST(VardoHost, KjmRuntime)

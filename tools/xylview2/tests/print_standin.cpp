@@ -1,9 +1,11 @@
 // print_standin.cpp: a print command for tests. It logs its argument
 // vector and its open descriptors into $XYL_PRINT_LOG, copies the last
 // argument's file to $XYL_PRINT_COPY, writes $XYL_PRINT_SAY on standard
-// output and $XYL_PRINT_ERR on standard error, sleeps $XYL_PRINT_SLEEP
-// seconds, and exits with $XYL_PRINT_EXIT (or kills itself with
-// $XYL_PRINT_SIGNAL).
+// output and $XYL_PRINT_ERR on standard error, leaves a child that holds
+// its standard output and error open for $XYL_PRINT_FORK seconds (as a
+// command that starts a helper may), appends its own pid and the child's
+// to $XYL_PRINT_PIDS, sleeps $XYL_PRINT_SLEEP seconds, and exits with
+// $XYL_PRINT_EXIT (or kills itself with $XYL_PRINT_SIGNAL).
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -46,6 +48,20 @@ int main(int argc, char **argv)
     if (const char *err = std::getenv("XYL_PRINT_ERR"))
         std::fputs(err, stderr);
     std::fflush(nullptr);
+    pid_t child = 0;
+    if (const char *s = std::getenv("XYL_PRINT_FORK")) {
+        child = fork();
+        if (child == 0) {
+            sleep((unsigned)std::atoi(s));
+            _exit(0);
+        }
+    }
+    if (const char *pids = std::getenv("XYL_PRINT_PIDS")) {
+        std::ofstream out(pids, std::ios::app);
+        out << getpid() << "\n";
+        if (child > 0)
+            out << child << "\n";
+    }
     if (const char *s = std::getenv("XYL_PRINT_SLEEP"))
         sleep((unsigned)std::atoi(s));
     if (const char *s = std::getenv("XYL_PRINT_SIGNAL"))

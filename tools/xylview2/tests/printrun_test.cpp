@@ -1,12 +1,12 @@
 // Tests of the print command's runner: the argument vector and the
 // descriptors the command gets (a logging stand-in), what the message line
-// shows for its output, its silence, its failure to start and a command
-// that hangs; the private temporary file; and the real lp, against a
+// shows for its output, its silence, its failure to start, a command whose
+// child holds its output and a command that hangs; and the real lp, against a
 // scheduler that does not exist and against a private CUPS scheduler.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cups_fixture.h"
 #include "printrun.h"
@@ -45,6 +46,31 @@ std::string tmpdir()
         });
     made = t;
     return made;
+}
+
+std::vector<pid_t> read_pids(const std::string &path)
+{
+    std::vector<pid_t> pids;
+    std::istringstream in(read_all(path));
+    for (pid_t p; in >> p;)
+        pids.push_back(p);
+    return pids;
+}
+
+// Whether pid is a live process (an ended one not yet reaped by its new
+// parent is no longer running).
+bool running(pid_t pid)
+{
+    std::string stat = read_all("/proc/" + std::to_string(pid) + "/stat");
+    size_t at = stat.rfind(')');
+    return at != std::string::npos && at + 2 < stat.size() && stat[at + 2] != 'Z' && stat[at + 2] != 'X';
+}
+
+bool ended_soon(pid_t pid)
+{
+    for (int i = 0; i < 200 && running(pid); i++)
+        usleep(10000);
+    return !running(pid);
 }
 
 } // namespace
@@ -109,36 +135,46 @@ TEST(PrintRun, MessageLineForOutputSilenceAndFailure)
     EXPECT_EQ(printrun_run("/etc/passwd", "", "/tmp/f.ps"), "cannot run /etc/passwd: Permission denied");
 }
 
-TEST(PrintRun, HangingCommandIsStoppedAfterTheTimeout)
+// A command that exits at once but leaves a child holding its output
+// open is done when it exits: its output is shown, with no wait for the
+// child and no word of a command that had not ended.
+TEST(PrintRun, CommandThatExitsIsDoneThoughItsChildHoldsTheOutput)
 {
+    std::string dir = tmpdir();
+    std::string pids = dir + "/pids";
+    setenv("XYL_PRINT_SAY", "request id is cap-7 (1 file(s))\n", 1);
+    setenv("XYL_PRINT_FORK", "30", 1);
+    setenv("XYL_PRINT_PIDS", pids.c_str(), 1);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(printrun_run(standin, "", "/tmp/f.ps", 10), "request id is cap-7 (1 file(s)) ");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    std::vector<pid_t> p = read_pids(pids);
+    ASSERT_EQ(p.size(), 2u);
+    // The command ended by itself: its child is left alone.
+    EXPECT_TRUE(running(p[1]));
+    kill(p[1], SIGKILL);
+}
+
+// A command that hangs is ended after the limit, with every process of
+// its group (the child it started too).
+TEST(PrintRun, HangingCommandIsEndedWithItsChildrenAfterTheLimit)
+{
+    std::string dir = tmpdir();
+    std::string pids = dir + "/pids";
     setenv("XYL_PRINT_SLEEP", "30", 1);
+    setenv("XYL_PRINT_FORK", "30", 1);
+    setenv("XYL_PRINT_PIDS", pids.c_str(), 1);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(printrun_run(standin, "", "/tmp/f.ps", 1),
               std::string(standin) + " had not ended after 1 seconds and was stopped");
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
-}
-
-TEST(PrintRun, TemporaryFileIsPrivateAndInAnAbsoluteTmpdir)
-{
-    std::string dir = tmpdir();
-    setenv("TMPDIR", dir.c_str(), 1);
-    std::string path;
-    int fd = printrun_make_temp(path);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(path.rfind(dir + "/", 0), 0u) << path;
-    struct stat st;
-    ASSERT_EQ(fstat(fd, &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
-    close(fd);
-    unlink(path.c_str());
-
-    setenv("TMPDIR", "relative/dir", 1);
-    fd = printrun_make_temp(path);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(path.rfind("/tmp/", 0), 0u) << path;
-    close(fd);
-    unlink(path.c_str());
+    auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::seconds(5));
+    std::vector<pid_t> p = read_pids(pids);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_FALSE(running(p[0]));
+    EXPECT_TRUE(ended_soon(p[1])) << "the command's child was left running";
+    kill(p[1], SIGKILL);
 }
 
 TEST(PrintRun, LpWithoutSchedulerShowsItsOwnMessages)
