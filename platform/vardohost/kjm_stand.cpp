@@ -53,6 +53,12 @@ void add_existing_task()
     int tid = 0, count = 0;
     if (sscanf(given, "%d:%d", &tid, &count) != 2 || tid < 1 || count < 0 || count > 4096)
         return;
+    if (!launch_pids_fit(tid, count)) {
+        vh_record("kjm.existing %s refused: 1000 * %d + %d - 1 does not fit an int (the task's pids are "
+                  "1000 * tid + rank)",
+                  vh_quote(given).c_str(), tid, count);
+        return;
+    }
     auto t = std::make_unique<_task_t>();
     t->tid = tid;
     const char *server = vh_get("kjm.server");
@@ -162,13 +168,20 @@ __attribute__((visibility("default"))) _task_t *JXRTE_spawn(int argc, char **arg
     if (count > max)
         count = max < 0 ? 0 : max;
 
+    const char *mode = vh_get("kjm.mode");
+    bool real = mode && strcmp(mode, "real") == 0;
+    if (!real && !launch_pids_fit(g_next_tid, count)) {
+        char why[128];
+        snprintf(why, sizeof why, "task id %d is too large: 1000 * %d + %ld - 1 does not fit an int", g_next_tid,
+                 g_next_tid, count);
+        return fail(why);
+    }
     auto t = std::make_unique<_task_t>();
     t->tid = g_next_tid++;
     std::string def = default_server();
     t->has_server = have_server || !def.empty();
     t->server = have_server ? server : def;
-    const char *mode = vh_get("kjm.mode");
-    t->real = mode && strcmp(mode, "real") == 0;
+    t->real = real;
     for (long r = 0; r < count; ++r) {
         int pid;
         if (t->real) {

@@ -146,3 +146,8 @@ std::vector<std::string> launch_split(const char *text)
     }
     return words;
 }
+
+bool launch_pids_fit(long number, long count)
+{
+    return number >= 0 && count >= 0 && number <= (INT_MAX - (count > 0 ? count - 1 : 0)) / 1000;
+}

@@ -26,6 +26,11 @@ void launch_record_std_fds(const char *who);
 int launch_start(char *const *argv, const int *fds,
                  const std::vector<std::pair<std::string, std::string>> &env);
 
+// Whether the made-up pids 1000 * number + rank of a job or task of count
+// processes all fit an int (1000 * number + count - 1, computed so that no
+// number overflows).
+bool launch_pids_fit(long number, long count);
+
 // Splits a text on blanks (no quoting: the words are taken as they are).
 std::vector<std::string> launch_split(const char *text);
 

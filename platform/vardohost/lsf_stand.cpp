@@ -43,14 +43,6 @@ std::vector<lsf_job> g_jobs;
 long g_next_job = 1;
 std::string g_last_error;
 
-// Whether the made-up pids 1000 * number + rank of a job of count
-// processes all fit an int (1000 * number + count - 1, computed so that no
-// number overflows).
-bool pids_fit(long number, long count)
-{
-    return number >= 0 && number <= (INT_MAX - (count - 1)) / 1000;
-}
-
 // The job named by "lsf.existing", made once; a number whose pids do not
 // fit an int is refused with a line in the record.
 void add_existing_job()
@@ -63,7 +55,7 @@ void add_existing_job()
     long number = 0, count = 0;
     if (sscanf(given, "%ld:%ld", &number, &count) != 2 || number < 1 || count < 0 || count > 4096)
         return;
-    if (!pids_fit(number, count)) {
+    if (!launch_pids_fit(number, count)) {
         vh_record("lsf.existing %s refused: 1000 * %ld + %ld - 1 does not fit an int (the job's pids are "
                   "1000 * number + rank)",
                   vh_quote(given).c_str(), number, count);
@@ -192,7 +184,7 @@ __attribute__((visibility("default"))) long rte_submit(const char *bsubargs, int
     j.number = g_next_job;
     j.name = name;
     j.real = strcmp(vh_get("lsf.mode") ? vh_get("lsf.mode") : "record", "real") == 0;
-    if (!j.real && !pids_fit(j.number, count)) {
+    if (!j.real && !launch_pids_fit(j.number, count)) {
         char why[128];
         snprintf(why, sizeof why, "job number %ld is too large: 1000 * %ld + %ld - 1 does not fit an int",
                  j.number, j.number, count);

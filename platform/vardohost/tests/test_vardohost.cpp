@@ -68,6 +68,40 @@ void lsf_submit_after(const char *existing)
     _exit(submit("", 1, 1, argv, nullptr, none, 0) == -1 ? 0 : 1);
 }
 
+// Loads the KJM runtime with "kjm.existing" set to existing and asks for
+// rank of task tid, with the record on standard error; exits 0 when its pid
+// is pid, or, with pid 0, when the task is not there.
+void kjm_pid_of_existing(const char *existing, int tid, int rank, int pid)
+{
+    vh_record_echo(stderr);
+    vh_set("kjm.existing", existing);
+    void *h = dlopen(VARDO_KJM_STAND, RTLD_NOW | RTLD_LOCAL);
+    auto to_pid = h ? reinterpret_cast<kjm_tid_to_pid_fn>(dlsym(h, "JXRTE_tid_to_pid")) : nullptr;
+    if (!to_pid)
+        _exit(2);
+    int got = 0;
+    int rc = to_pid(tid, rank, &got);
+    _exit((pid ? rc == 0 && got == pid : rc == -1) ? 0 : 1);
+}
+
+// The same, then spawns one process as a new task; exits 0 when the spawn
+// is refused.
+void kjm_spawn_after(const char *existing)
+{
+    vh_record_echo(stderr);
+    vh_set("kjm.existing", existing);
+    void *h = dlopen(VARDO_KJM_STAND, RTLD_NOW | RTLD_LOCAL);
+    auto spawn = h ? reinterpret_cast<kjm_spawn_fn>(dlsym(h, "JXRTE_spawn")) : nullptr;
+    auto to_pid = h ? reinterpret_cast<kjm_tid_to_pid_fn>(dlsym(h, "JXRTE_tid_to_pid")) : nullptr;
+    if (!spawn || !to_pid)
+        _exit(2);
+    int pid = 0;
+    to_pid(1, 0, &pid);  // makes the existing task
+    char prog[] = "/bin/prog";
+    char *argv[] = {prog, nullptr};
+    _exit(spawn(1, argv, 0) == nullptr ? 0 : 1);
+}
+
 TEST(VardoHost, MessagesCatalogueAndSettings)
 {
     uim_print_err(511, 3);
@@ -221,6 +255,29 @@ TEST(VardoHost, LsfJobNumbersWhosePidsDoNotFitAnIntAreRefused)
     // The job after 2147483 is 2147484: no pid of it fits an int.
     EXPECT_EXIT(lsf_submit_after("2147483:1"), testing::ExitedWithCode(0),
                 "rte_submit = -1 \\(job number 2147484 is too large: 1000 \\* 2147484 \\+ 1 - 1 does not fit "
+                "an int\\)");
+}
+
+TEST(VardoHost, KjmTaskIdsWhosePidsDoNotFitAnIntAreRefused)
+{
+    struct Case {
+        const char *existing;
+        int tid, rank, pid;  // pid 0: the task is refused
+        const char *record;
+    };
+    const Case cases[] = {
+        {"2147483:648", 2147483, 647, 2147483647, "JXRTE_tid_to_pid\\(2147483, 647\\) = 0 -> 2147483647"},
+        {"2147483:649", 2147483, 0, 0,
+         "kjm.existing \"2147483:649\" refused: 1000 \\* 2147483 \\+ 649 - 1 does not fit an int "
+         "\\(the task's pids are 1000 \\* tid \\+ rank\\)"},
+        {"2147484:1", 2147484, 0, 0, "kjm.existing \"2147484:1\" refused: 1000 \\* 2147484 \\+ 1 - 1 does not fit"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EXIT(kjm_pid_of_existing(c.existing, c.tid, c.rank, c.pid), testing::ExitedWithCode(0), c.record)
+            << c.existing;
+    // The task after 2147483 is 2147484: no pid of it fits an int.
+    EXPECT_EXIT(kjm_spawn_after("2147483:1"), testing::ExitedWithCode(0),
+                "JXRTE_spawn = null \\(task id 2147484 is too large: 1000 \\* 2147484 \\+ 1 - 1 does not fit "
                 "an int\\)");
 }
 
