@@ -2,7 +2,7 @@
 // every registered file at every trace load.
 //
 //   bench_xylu_config [--events N,M,...] [--ranks R] [--cache DIR] [--reads K]
-//                     [--config FILE]
+//                     [--config FILE] [--direct]
 //
 // The file (default: the sample job's configuration) is read K times
 // (default 50) with no trace loaded, then K times beside each loaded trace
@@ -10,7 +10,10 @@
 // and merged by xylmerge once into the cache folder, default
 // bench-cache-xylu beside the program, which bench_xylu_load shares): a
 // loaded trace makes the process larger, and the reading's cost can grow
-// with the size of the process. Figures (mean and worst of the K reads):
+// with the size of the process that forks. As the viewer does, the helper
+// that the readings fork from is started first (xylu_config_prepare);
+// with --direct it is not, and each reading forks this process. Figures
+// (mean and worst of the K reads; "_direct" after "config" with --direct):
 //   xylu_config_no_trace_ms, xylu_config_no_trace_worst_ms
 //   xylu_config_<n>_ms, xylu_config_<n>_worst_ms
 #include <algorithm>
@@ -28,6 +31,7 @@
 namespace {
 
 int g_definitions = 0;
+bool g_direct = false;
 
 void count(const char *, const char *, const char *, const char *, const char *, int32_t)
 {
@@ -51,8 +55,8 @@ bool measure(const std::string &name, const char *config, xylu_tracefile *tf, in
             return false;
         }
     }
-    printf("xylu_config_%s_ms: %.2f ms\n", name.c_str(), total / reads);
-    printf("xylu_config_%s_worst_ms: %.2f ms\n", name.c_str(), worst);
+    printf("xylu_config%s_%s_ms: %.2f ms\n", g_direct ? "_direct" : "", name.c_str(), total / reads);
+    printf("xylu_config%s_%s_worst_ms: %.2f ms\n", g_direct ? "_direct" : "", name.c_str(), worst);
     fflush(stdout);
     return true;
 }
@@ -84,13 +88,19 @@ int main(int argc, char **argv)
             reads = std::max(1, atoi(argv[++i]));
         } else if (a == "--config" && i + 1 < argc) {
             config = argv[++i];
+        } else if (a == "--direct") {
+            g_direct = true;
         } else {
             fprintf(stderr,
                     "usage: %s [--events N,M,...] [--ranks R] [--cache DIR] [--reads K] "
-                    "[--config FILE]\n",
+                    "[--config FILE] [--direct]\n",
                     argv[0]);
             return 2;
         }
+    }
+    if (!g_direct && xylu_config_prepare() < 0) {
+        fprintf(stderr, "bench_xylu_config: the helper did not start\n");
+        return 1;
     }
     if (!measure("no_trace", config, nullptr, reads))
         return 1;

@@ -39,6 +39,14 @@
 // whole message, sends more, is ended by a signal or runs past the time
 // limit gives one line naming the file and what happened, and no
 // definitions; so does a message that does not decode.
+//
+// A fork costs what copying the caller's page tables costs, and the
+// caller of a large trace is large (tens of ms at ten million events). So a
+// caller may start a helper first, while it is small (xylu_config_prepare):
+// a process forked from it that waits for paths on a socket, forks the
+// child for each from itself and passes the outcome back. A helper that is
+// gone or does not answer is stopped, and the files are then run from the
+// caller itself.
 #include "xylu_config.h"
 
 #include <fcntl.h>
@@ -46,6 +54,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tcl.h>
@@ -54,6 +63,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +94,17 @@ struct config_reply {
     std::vector<config_interval> intervals;
 };
 
+// What one run of a file came to: the child's whole message, or what
+// happened instead (a line without the path).
+struct config_outcome {
+    bool whole = false;
+    std::string message;
+    std::string failure;
+};
+
+static int s_helper_fd = -1;     // our end of the socket to the helper, or -1
+static pid_t s_helper_pid = -1;  // the helper, or -1
+
 // The words of a Tcl list, split by the interpreter and freed with it.
 struct tcl_words {
     int count = 0;
@@ -94,7 +115,11 @@ struct tcl_words {
 static const char s_magic[4] = {'X', 'Y', 'L', 'C'};
 static const size_t s_header_size = 12;
 
-static void s_run_in_child(const char *path, xylu_config_callback callback, xylu_tracefile *tf);
+static void s_run_file(const char *path, const int *std_fds, config_outcome *out);
+static void s_finish(const char *path, const config_outcome &o, xylu_config_callback callback,
+                     xylu_tracefile *tf);
+static bool s_ask_helper(const char *path, config_outcome *out);
+[[noreturn]] static void s_helper(int fd, pid_t parent);
 [[noreturn]] static void s_child(const char *path, int reply_fd, pid_t parent);
 static void s_child_reset_signals();
 static void s_child_limit_memory();
@@ -116,7 +141,10 @@ void xylu_read_config_file(const char *path, xylu_config_callback callback, xylu
     // A fifo or device must not hang the reading: only a regular file runs.
     if (!s_regular_file(path))
         return;
-    s_run_in_child(path, callback, tf);
+    config_outcome o;
+    if (s_helper_fd < 0 || !s_ask_helper(path, &o))
+        s_run_file(path, nullptr, &o);
+    s_finish(path, o, callback, tf);
 }
 
 bool is_no_match_thread(const char *word)
@@ -218,31 +246,47 @@ static void s_reap_unreaped()
     }
 }
 
-// Forks the child, reads its reply and waits for it; delivers the
-// definitions of a good reply, or says on standard error what happened.
-static void s_run_in_child(const char *path, xylu_config_callback callback, xylu_tracefile *tf)
+static std::string s_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+static std::string s_printf(const char *format, ...)
+{
+    char buf[256];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    return buf;
+}
+
+// Forks the child and reads its reply, waiting for the child where no
+// whole message came. std_fds, when given, are the standard output and
+// error the child writes to.
+static void s_run_file(const char *path, const int *std_fds, config_outcome *out)
 {
     s_reap_unreaped();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
-        fprintf(stderr, "%s: cannot run the script: %s\n", path, strerror(errno));
+        out->failure = s_printf("cannot run the script: %s", strerror(errno));
         return;
     }
     double deadline = s_now() + xylu_config_time_limit_s;
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
-        fprintf(stderr, "%s: cannot run the script: %s\n", path, strerror(errno));
+        out->failure = s_printf("cannot run the script: %s", strerror(errno));
         close(fds[0]);
         close(fds[1]);
         return;
     }
     if (pid == 0) {
         close(fds[0]);
+        for (int i = 0; std_fds && i < 2; i++)
+            if (std_fds[i] >= 0)
+                dup2(std_fds[i], i + 1);
         s_child(path, fds[1], parent);
     }
     close(fds[1]);
-    std::string got;
+    std::string &got = out->message;
     reply_end end = s_read_reply(fds[0], deadline, &got);
     close(fds[0]);
     int status = 0;
@@ -252,27 +296,41 @@ static void s_run_in_child(const char *path, xylu_config_callback callback, xylu
         kill(pid, SIGKILL);
         if (waitpid(pid, &status, WNOHANG) != pid)
             s_unreaped.push_back(pid);
-    } else if (end == REPLY_TOO_LONG || end == REPLY_LATE || !s_wait_until(pid, deadline, &status)) {
+        out->whole = true;
+        return;
+    }
+    if (end == REPLY_TOO_LONG || end == REPLY_LATE || !s_wait_until(pid, deadline, &status)) {
         kill(pid, SIGKILL);
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         if (end == REPLY_TOO_LONG)
-            fprintf(stderr, "%s: the process that ran the script sent a reply of more than %u bytes\n",
-                    path, (unsigned)xylu_config_reply_max);
+            out->failure = s_printf("the process that ran the script sent a reply of more than %u bytes",
+                                    (unsigned)xylu_config_reply_max);
         else
-            fprintf(stderr, "%s: the script did not end within %d s and was stopped\n", path,
-                    xylu_config_time_limit_s);
-        return;
+            out->failure = s_printf("the script did not end within %d s and was stopped",
+                                    xylu_config_time_limit_s);
     } else if (WIFSIGNALED(status)) {
         int sig = WTERMSIG(status);
-        fprintf(stderr, "%s: the script was ended by signal %d (%s)\n", path, sig, strsignal(sig));
-        return;
+        out->failure = s_printf("the script was ended by signal %d (%s)", sig, strsignal(sig));
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got.empty()) {
-        fprintf(stderr, "%s: the script ended with exit status %d\n", path, WEXITSTATUS(status));
+        out->failure = s_printf("the script ended with exit status %d", WEXITSTATUS(status));
+    } else {
+        out->failure = "the process that ran the script sent a damaged reply";
+    }
+    got.clear();
+}
+
+// Delivers the definitions of a good reply, or says on standard error what
+// happened.
+static void s_finish(const char *path, const config_outcome &o, xylu_config_callback callback,
+                     xylu_tracefile *tf)
+{
+    if (!o.whole) {
+        fprintf(stderr, "%s: %s\n", path, o.failure.c_str());
         return;
     }
-    char kind = end == REPLY_WHOLE ? (char)s_get_u32_at(got, 4) : 0;
-    std::string body = end == REPLY_WHOLE ? got.substr(s_header_size) : std::string();
+    char kind = (char)s_get_u32_at(o.message, 4);
+    std::string body = o.message.substr(s_header_size);
     config_reply reply;
     if (kind == 'D' && s_decode(body, &reply)) {
         s_deliver(reply, callback, tf);
@@ -289,6 +347,219 @@ static void s_run_in_child(const char *path, xylu_config_callback callback, xylu
             fprintf(stderr, "%s: Tcl failed while running the script: %.*s\n", path, len, msg);
     } else {
         fprintf(stderr, "%s: the process that ran the script sent a damaged reply\n", path);
+    }
+}
+
+// ---- the helper -------------------------------------------------------------
+
+static bool s_read_full(int fd, void *buf, size_t n, double deadline)
+{
+    char *p = static_cast<char *>(buf);
+    while (n > 0) {
+        if (deadline > 0) {
+            double left = deadline - s_now();
+            if (left <= 0)
+                return false;
+            struct pollfd pf = {fd, POLLIN, 0};
+            int r = poll(&pf, 1, (int)(left * 1000) + 1);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                continue;
+        }
+        ssize_t r = read(fd, p, n);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r;
+        n -= (size_t)r;
+    }
+    return true;
+}
+
+static bool s_write_full(int fd, const std::string &data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t w = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        done += (size_t)w;
+    }
+    return true;
+}
+
+// Sends the request with our standard output and error (the child writes
+// to ours, not to those the helper was made with).
+static bool s_send_request(int fd, const std::string &request)
+{
+    int fds[2] = {1, 2};
+    char control[CMSG_SPACE(sizeof fds)];
+    memset(control, 0, sizeof control);
+    struct iovec iov = {const_cast<char *>(request.data()), request.size()};
+    struct msghdr msg;
+    memset(&msg, 0, sizeof msg);
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    struct cmsghdr *c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof fds);
+    memcpy(CMSG_DATA(c), fds, sizeof fds);
+    ssize_t w;
+    do
+        w = sendmsg(fd, &msg, MSG_NOSIGNAL);
+    while (w < 0 && errno == EINTR);
+    if (w < 0)
+        return false;
+    return (size_t)w == request.size() || s_write_full(fd, request.substr((size_t)w));
+}
+
+// Receives the length word of a request and the standard output and error
+// that come with it (-1 where none came).
+static bool s_receive_request(int fd, uint32_t *len, int std_fds[2])
+{
+    std_fds[0] = std_fds[1] = -1;
+    char control[CMSG_SPACE(2 * sizeof(int))];
+    struct iovec iov = {len, sizeof *len};
+    struct msghdr msg;
+    memset(&msg, 0, sizeof msg);
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t r;
+    do
+        r = recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
+    while (r < 0 && errno == EINTR);
+    if (r <= 0)
+        return false;
+    for (struct cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS &&
+            c->cmsg_len == CMSG_LEN(2 * sizeof(int)))
+            memcpy(std_fds, CMSG_DATA(c), 2 * sizeof(int));
+    return (size_t)r == sizeof *len ||
+           s_read_full(fd, reinterpret_cast<char *>(len) + r, sizeof *len - (size_t)r, 0);
+}
+
+int xylu_config_prepare()
+{
+    if (s_helper_pid > 0)
+        return s_helper_pid;
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        return -1;
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(sv[0]);
+        close(sv[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        close(sv[0]);
+        s_helper(sv[1], parent);
+    }
+    close(sv[1]);
+    s_helper_fd = sv[0];
+    s_helper_pid = pid;
+    return pid;
+}
+
+// The helper is gone or does not answer: it is stopped, and the files are
+// run from the caller itself from now on.
+static void s_stop_helper()
+{
+    kill(s_helper_pid, SIGKILL);
+    while (waitpid(s_helper_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    close(s_helper_fd);
+    s_helper_fd = -1;
+    s_helper_pid = -1;
+}
+
+// Asks the helper to run the file. False when the request could not be
+// made (the file is then run from here); a helper that took the request
+// but gave no answer that reads is stopped, and the file gives what
+// happened: it may have run, and running it again could repeat what it
+// did.
+static bool s_ask_helper(const char *path, config_outcome *out)
+{
+    // Our standard output and error go with the request; without them
+    // this file runs from here.
+    if (fcntl(1, F_GETFD) < 0 || fcntl(2, F_GETFD) < 0)
+        return false;
+    // The helper keeps the working directory it was made in.
+    std::string full = path;
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd))
+            return false;
+        full = std::string(cwd) + "/" + path;
+    }
+    if (full.size() > PATH_MAX)
+        return false;
+    std::string request;
+    s_put_str(&request, full.data(), full.size());
+    // Its own limit stops the script; the margin covers the rest.
+    double deadline = s_now() + xylu_config_time_limit_s + 5;
+    if (!s_send_request(s_helper_fd, request)) {
+        s_stop_helper();
+        return false;
+    }
+    uint32_t head[2];
+    std::string data;
+    if (s_read_full(s_helper_fd, head, sizeof head, deadline) && head[0] <= 1 &&
+        head[1] <= s_header_size + xylu_config_reply_max) {
+        data.resize(head[1]);
+        if (s_read_full(s_helper_fd, data.data(), data.size(), deadline) &&
+            (head[0] == 0 || s_whole(data))) {
+            out->whole = head[0] == 1;
+            (out->whole ? out->message : out->failure) = std::move(data);
+            return true;
+        }
+    }
+    s_stop_helper();
+    out->whole = false;
+    out->failure = "the helper process that runs the scripts ended or did not answer";
+    return true;
+}
+
+// The helper's loop: a request is a path (its length and its bytes); the
+// answer is whether a whole message came (0 or 1), the length of what
+// follows and the message or the line of what happened. It ends when the
+// caller closes its end or ends.
+[[noreturn]] static void s_helper(int fd, pid_t parent)
+{
+    s_child_reset_signals();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(1);
+    for (;;) {
+        uint32_t len;
+        int std_fds[2];
+        if (!s_receive_request(fd, &len, std_fds) || len == 0 || len > PATH_MAX)
+            _exit(0);
+        std::string path(len, '\0');
+        if (!s_read_full(fd, path.data(), len, 0))
+            _exit(0);
+        config_outcome o;
+        s_run_file(path.c_str(), std_fds, &o);
+        for (int f : std_fds)
+            if (f >= 0)
+                close(f);
+        std::string answer;
+        const std::string &data = o.whole ? o.message : o.failure;
+        s_put_u32(&answer, o.whole ? 1 : 0);
+        s_put_u32(&answer, (uint32_t)data.size());
+        answer += data;
+        if (!s_write_full(fd, answer))
+            _exit(0);
     }
 }
 

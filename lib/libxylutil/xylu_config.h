@@ -44,6 +44,15 @@ typedef void (*xylu_config_callback)(const char *name, const char *start_probe,
 // and the caller goes on.
 void xylu_read_config_file(const char *path, xylu_config_callback callback, xylu_tracefile *tf);
 
+// Starts the helper that later readings fork their child process from: a
+// process forked from the caller now, which keeps the working directory,
+// environment and size the caller has now, so that a reading costs the
+// fork of a small process also beside a large trace. To be called early
+// (before a trace is loaded); the helper ends with the caller. Without it,
+// or once it is gone, each reading forks the caller itself. The helper's
+// process id, or -1 when it could not be started.
+int xylu_config_prepare();
+
 // The word is "no_match_thread".
 bool is_no_match_thread(const char *word);
 

@@ -3,6 +3,8 @@
 // registries are process-wide: every test runs in its own process.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -395,5 +397,57 @@ TEST(Config, DamagedRepliesDeliverNothing)
         EXPECT_EQ(r.err, fixture_path(c.file) + ": " + c.message + "\n");
         EXPECT_LT(seconds, xylu_config_time_limit_s) << c.file;
     }
+    expect_reading_goes_on();
+}
+
+// Through the helper made while the process is small: the same outcomes,
+// the child's messages on the standard error the reading has, a relative
+// path read from the working directory of the reading; a helper that is
+// gone is replaced by forks of the process itself.
+TEST(Config, TheHelperRunsTheFilesAsTheProcessDoes)
+{
+    int helper = xylu_config_prepare();
+    ASSERT_GT(helper, 0);
+    EXPECT_EQ(xylu_config_prepare(), helper);
+    struct {
+        const char *file;
+        std::string message;
+    } cases[] = {
+        {"exit_in_child_interp.tcl", "the script ended with exit status 7"},
+        {"signal.tcl", "the script was ended by signal " + std::to_string(SIGSEGV) + " (" +
+                           strsignal(SIGSEGV) + ")"},
+        {"garbage.tcl", "the process that ran the script sent a damaged reply"},
+    };
+    for (const auto &c : cases) {
+        result r = read_fixture_script(c.file);
+        EXPECT_TRUE(r.intervals.empty()) << c.file;
+        EXPECT_EQ(r.err, fixture_path(c.file) + ": " + c.message + "\n");
+    }
+    temp_dir d;
+    result r = read_script(d, "set symtab(three) {{} {} {}}\nset interval(io) {open close}\n");
+    EXPECT_EQ(r.err, "wrong number of elements in symtab toplevel\n");
+    EXPECT_EQ(r.intervals.size(), 1u);
+
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(d.path.c_str()), 0);
+    g_got.clear();
+    xylu_read_config_file("conf.tcl", collect, nullptr);
+    EXPECT_EQ(g_got.size(), 1u);
+    ASSERT_EQ(chdir(cwd), 0);
+
+    // A helper killed before a reading: the file runs from here.
+    ASSERT_EQ(kill(helper, SIGKILL), 0);
+    ASSERT_EQ(waitpid(helper, nullptr, 0), helper);
+    expect_reading_goes_on();
+    // One killed during a reading (by the script): the file is reported,
+    // not run again.
+    int again = xylu_config_prepare();
+    EXPECT_GT(again, 0);
+    EXPECT_NE(again, helper);
+    r = read_fixture_script("kills_parent.tcl");
+    EXPECT_TRUE(r.intervals.empty());
+    EXPECT_EQ(r.err, fixture_path("kills_parent.tcl") +
+                         ": the helper process that runs the scripts ended or did not answer\n");
     expect_reading_goes_on();
 }
