@@ -104,6 +104,7 @@ struct config_outcome {
 
 static int s_helper_fd = -1;     // our end of the socket to the helper, or -1
 static pid_t s_helper_pid = -1;  // the helper, or -1
+static int s_helper_socket = -1;  // in the helper: its end of that socket
 
 // The words of a Tcl list, split by the interpreter and freed with it.
 struct tcl_words {
@@ -281,8 +282,11 @@ static void s_run_file(const char *path, const int *std_fds, config_outcome *out
     if (pid == 0) {
         close(fds[0]);
         for (int i = 0; std_fds && i < 2; i++)
-            if (std_fds[i] >= 0)
+            if (std_fds[i] >= 0) {
                 dup2(std_fds[i], i + 1);
+                if (std_fds[i] > 2)
+                    close(std_fds[i]);
+            }
         s_child(path, fds[1], parent);
     }
     close(fds[1]);
@@ -536,6 +540,7 @@ static bool s_ask_helper(const char *path, config_outcome *out)
 // caller closes its end or ends.
 [[noreturn]] static void s_helper(int fd, pid_t parent)
 {
+    s_helper_socket = fd;
     s_child_reset_signals();
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
@@ -660,6 +665,11 @@ static int s_reply_fd = -1;
 [[noreturn]] static void s_child(const char *path, int reply_fd, pid_t parent)
 {
     s_reply_fd = reply_fd;
+    // The sockets between the caller and the helper are theirs: a child
+    // that holds one would hide the end of either.
+    for (int fd : {s_helper_fd, s_helper_socket})
+        if (fd >= 0)
+            close(fd);
     s_child_reset_signals();
     // A child left behind by a parent that ended is stopped with it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
