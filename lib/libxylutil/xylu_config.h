@@ -19,7 +19,8 @@
 // The wall-clock time a configuration script may run, in seconds.
 constexpr int xylu_config_time_limit_s = 5;
 // How far a script's process may grow its address space beyond the one it
-// starts with (the caller's, which it is forked from), in bytes.
+// starts with (that of the caller or the helper it is forked from), in
+// bytes.
 constexpr long long xylu_config_memory_limit = 1LL << 30;
 // The largest reply of the script's process that is read, in bytes.
 constexpr unsigned xylu_config_reply_max = 16u << 20;
@@ -45,9 +46,11 @@ typedef void (*xylu_config_callback)(const char *name, const char *start_probe,
 void xylu_read_config_file(const char *path, xylu_config_callback callback, xylu_tracefile *tf);
 
 // Starts the helper that later readings fork their child process from: a
-// process forked from the caller now, which keeps the working directory,
-// environment and size the caller has now, so that a reading costs the
-// fork of a small process also beside a large trace. To be called early
+// process forked from the caller now, which keeps the environment and the
+// size the caller has now, so that a reading costs the fork of a small
+// process also beside a large trace (a relative path is still read from
+// the caller's working directory, and the script writes to the caller's
+// standard output and error of the time). To be called early
 // (before a trace is loaded); the helper ends with the caller. Without it,
 // or once it is gone, each reading forks the caller itself. The helper's
 // process id, or -1 when it could not be started.
