@@ -41,6 +41,9 @@ static bool s_menu_entry(const char *name);
 
 void defs_init_setup()
 {
+    // The scripts of every later load run in processes forked from a
+    // helper made now, while no trace makes the viewer large.
+    (void)xylu_config_prepare();
     for (int i = 0; i < s_config_count; i++) {
         free(s_configs[i]);
         s_configs[i] = nullptr;

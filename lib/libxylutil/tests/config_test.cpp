@@ -3,8 +3,12 @@
 // registries are process-wide: every test runs in its own process.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <string>
@@ -48,6 +52,36 @@ result read_script(const temp_dir &d, const std::string &text, xylu_tracefile *t
     r.intervals = g_got;
     std::sort(r.intervals.begin(), r.intervals.end());
     return r;
+}
+
+// Reads one of the scripts beside these tests (config_scripts/).
+result read_fixture_script(const std::string &file, double *seconds = nullptr)
+{
+    std::string path = std::string(XYLU_CONFIG_SCRIPTS) + "/" + file;
+    g_got.clear();
+    auto t0 = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    xylu_read_config_file(path.c_str(), collect, nullptr);
+    result r;
+    r.err = testing::internal::GetCapturedStderr();
+    if (seconds)
+        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.intervals = g_got;
+    return r;
+}
+
+std::string fixture_path(const std::string &file)
+{
+    return std::string(XYLU_CONFIG_SCRIPTS) + "/" + file;
+}
+
+// The process is still here and reads the next file as usual.
+void expect_reading_goes_on()
+{
+    temp_dir d;
+    result r = read_script(d, "set interval(a) {x y}\n");
+    EXPECT_EQ(r.intervals.size(), 1u);
+    EXPECT_EQ(r.err, "");
 }
 
 // A trace with a probe whose events name their ids; the same id comes
@@ -277,4 +311,143 @@ TEST(Config, SymtabOverAMergedJob)
         EXPECT_EQ(t->lookup(v), name) << v;
     EXPECT_EQ(t->size(), first.size());
     xylu_unload_tracefile(tf);
+}
+
+// A script that ends its process, from an interpreter it makes, from a
+// procedure that replaces a command the reading calls after it, or by a
+// signal, delivers nothing; the reading process goes on.
+TEST(Config, ScriptsThatEndTheirProcessAreReported)
+{
+    struct {
+        const char *file;
+        std::string message;
+    } cases[] = {
+        {"exit_in_child_interp.tcl", "the script ended with exit status 7"},
+        {"array_exits.tcl", "the script ended with exit status 9"},
+        {"signal.tcl", "the script was ended by signal " + std::to_string(SIGSEGV) + " (" +
+                           strsignal(SIGSEGV) + ")"},
+    };
+    for (const auto &c : cases) {
+        result r = read_fixture_script(c.file);
+        EXPECT_TRUE(r.intervals.empty()) << c.file;
+        EXPECT_EQ(r.err, fixture_path(c.file) + ": " + c.message + "\n");
+    }
+    expect_reading_goes_on();
+}
+
+// A script that never ends, busy or idle, is stopped at the time limit.
+TEST(Config, ScriptsThatNeverEndAreStoppedAtTheTimeLimit)
+{
+    for (const char *file : {"busy_loop.tcl", "vwait_forever.tcl"}) {
+        double seconds = 0;
+        result r = read_fixture_script(file, &seconds);
+        EXPECT_TRUE(r.intervals.empty()) << file;
+        EXPECT_EQ(r.err, fixture_path(file) + ": the script did not end within " +
+                             std::to_string(xylu_config_time_limit_s) + " s and was stopped\n");
+        EXPECT_GE(seconds, xylu_config_time_limit_s - 0.1) << file;
+        EXPECT_LT(seconds, xylu_config_time_limit_s + 2.0) << file;
+    }
+    expect_reading_goes_on();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define XYLU_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XYLU_TEST_ASAN 1
+#endif
+#endif
+
+// Unbounded recursion grows the script's process until its address space
+// reaches the limit; Tcl's panic then ends that process, not this one.
+TEST(Config, UnboundedRecursionStopsAtTheMemoryLimit)
+{
+#ifdef XYLU_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves its allocator's address space up front, so an "
+                    "address-space limit does not bound what a script allocates in this build";
+#endif
+    double seconds = 0;
+    result r = read_fixture_script("recursion.tcl", &seconds);
+    EXPECT_TRUE(r.intervals.empty());
+    std::string want = fixture_path("recursion.tcl") + ": the script ran out of memory (more than " +
+                       std::to_string(xylu_config_memory_limit >> 20) + " MiB): Tcl: ";
+    EXPECT_EQ(r.err.rfind(want, 0), 0u) << r.err << " after " << seconds << " s";
+    expect_reading_goes_on();
+}
+
+// Bytes of the script's own in the reply pipe: no reply is taken, nothing
+// is delivered, nothing is allocated by what a damaged reply claims.
+TEST(Config, DamagedRepliesDeliverNothing)
+{
+    struct {
+        const char *file;
+        std::string message;
+    } cases[] = {
+        {"garbage.tcl", "the process that ran the script sent a damaged reply"},
+        {"huge_length.tcl", "the process that ran the script sent a damaged reply"},
+        {"huge_count.tcl", "the process that ran the script sent a damaged reply"},
+        {"cut_short_exit.tcl", "the process that ran the script sent a damaged reply"},
+        {"cut_short_killed.tcl", "the script was ended by signal " + std::to_string(SIGKILL) +
+                                     " (" + strsignal(SIGKILL) + ")"},
+    };
+    for (const auto &c : cases) {
+        double seconds = 0;
+        result r = read_fixture_script(c.file, &seconds);
+        EXPECT_TRUE(r.intervals.empty()) << c.file;
+        EXPECT_EQ(r.err, fixture_path(c.file) + ": " + c.message + "\n");
+        EXPECT_LT(seconds, xylu_config_time_limit_s) << c.file;
+    }
+    expect_reading_goes_on();
+}
+
+// Through the helper made while the process is small: the same outcomes,
+// the child's messages on the standard error the reading has, a relative
+// path read from the working directory of the reading; a helper that is
+// gone is replaced by forks of the process itself.
+TEST(Config, TheHelperRunsTheFilesAsTheProcessDoes)
+{
+    int helper = xylu_config_prepare();
+    ASSERT_GT(helper, 0);
+    EXPECT_EQ(xylu_config_prepare(), helper);
+    struct {
+        const char *file;
+        std::string message;
+    } cases[] = {
+        {"exit_in_child_interp.tcl", "the script ended with exit status 7"},
+        {"signal.tcl", "the script was ended by signal " + std::to_string(SIGSEGV) + " (" +
+                           strsignal(SIGSEGV) + ")"},
+        {"garbage.tcl", "the process that ran the script sent a damaged reply"},
+    };
+    for (const auto &c : cases) {
+        result r = read_fixture_script(c.file);
+        EXPECT_TRUE(r.intervals.empty()) << c.file;
+        EXPECT_EQ(r.err, fixture_path(c.file) + ": " + c.message + "\n");
+    }
+    temp_dir d;
+    result r = read_script(d, "set symtab(three) {{} {} {}}\nset interval(io) {open close}\n");
+    EXPECT_EQ(r.err, "wrong number of elements in symtab toplevel\n");
+    EXPECT_EQ(r.intervals.size(), 1u);
+
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(d.path.c_str()), 0);
+    g_got.clear();
+    xylu_read_config_file("conf.tcl", collect, nullptr);
+    EXPECT_EQ(g_got.size(), 1u);
+    ASSERT_EQ(chdir(cwd), 0);
+
+    // A helper killed before a reading: the file runs from here.
+    ASSERT_EQ(kill(helper, SIGKILL), 0);
+    ASSERT_EQ(waitpid(helper, nullptr, 0), helper);
+    expect_reading_goes_on();
+    // One killed during a reading (by the script): the file is reported,
+    // not run again.
+    int again = xylu_config_prepare();
+    EXPECT_GT(again, 0);
+    EXPECT_NE(again, helper);
+    r = read_fixture_script("kills_parent.tcl");
+    EXPECT_TRUE(r.intervals.empty());
+    EXPECT_EQ(r.err, fixture_path("kills_parent.tcl") +
+                         ": the helper process that runs the scripts ended or did not answer\n");
+    expect_reading_goes_on();
 }

@@ -17,6 +17,8 @@ add_dependencies(xylu_dump_test xyludump)
 
 xyl_add_gtest(xylu_config_test SOURCES ${XYLU_EXTRA_TESTS}/config_test.cpp LIBS xylutil xylu_fixture)
 target_include_directories(xylu_config_test PRIVATE ${XYLU_TEST_INCLUDES})
+target_compile_definitions(xylu_config_test PRIVATE
+  XYLU_CONFIG_SCRIPTS="${XYLU_EXTRA_TESTS}/config_scripts")
 
 xyl_add_fuzzer(fuzz_elfsym SOURCES ${XYLU_EXTRA_TESTS}/fuzz_elfsym.cpp LIBS xylutil)
 xyl_add_fuzzer(fuzz_config SOURCES ${XYLU_EXTRA_TESTS}/fuzz_config.cpp LIBS xylutil)

@@ -6,7 +6,9 @@
 // meaning). The target writes a script that sets each element to the value
 // as a literal string (quoted by Tcl itself, so that no input runs as a
 // command), and ends it with an unclosed brace when the first byte is '!'.
-// The reader then splits the values as lists, as it does for a user's file.
+// The reader runs the script in its child process, which splits the values
+// as lists as it does for a user's file; the callback checks what the
+// parent delivers from the child's reply.
 #include <tcl.h>
 #include <unistd.h>
 

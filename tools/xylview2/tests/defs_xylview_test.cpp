@@ -95,4 +95,31 @@ TEST(DefsViewer, AFailingScriptLeavesTheViewerRunningAndTheOthersRead)
     EXPECT_NE(drop_font_warnings(r.err).find(t.conf + "/main: "), std::string::npos) << r.err;
 }
 
+// A script that ends its process (an exit in an interpreter it makes, or
+// in a procedure that replaces "array", which the reading calls after the
+// script) or never ends: the viewer goes on, says which file did what, and
+// reads the files after it.
+TEST(DefsViewer, ScriptsThatEndOrHangTheirProcessLeaveTheViewerRunning)
+{
+    ViewerTree t;
+    std::string trace = trace_file(t.dir);
+    const std::string scripts = XYLU_CONFIG_SCRIPTS;
+    t.write(t.conf + "/main",
+            logging_script(t.log, "main", "source {" + scripts + "/exit_in_child_interp.tcl}\n"));
+    std::string array = t.root + "/array.tcl";
+    t.write(array, logging_script(t.log, "array", "source {" + scripts + "/array_exits.tcl}\n"));
+    std::string idle = t.root + "/idle.tcl";
+    t.write(idle, logging_script(t.log, "idle", "source {" + scripts + "/vwait_forever.tcl}\n"));
+    std::string extra = t.root + "/extra.tcl";
+    t.write(extra, logging_script(t.log, "extra"));
+    ViewerRun r = t.go({"-w", "config_file=" + array + ",config_file=" + idle + ",config_file=" + extra,
+                        trace});
+    EXPECT_FALSE(r.exited) << "status " << r.status << "\n" << r.err;
+    EXPECT_EQ(read_all(t.log), "main\narray\nidle\nextra\n");
+    EXPECT_EQ(drop_font_warnings(r.err),
+              t.conf + "/main: the script ended with exit status 7\n" +
+              array + ": the script ended with exit status 9\n" +
+              idle + ": the script did not end within 5 s and was stopped\n");
+}
+
 }  // namespace

@@ -31,5 +31,6 @@ add_dependencies(xylview_defs_test xylview_defs_probe xylgen xylmerge)
 xyl_add_xtest(xylview_defs_viewer_test NO_DEPTH8 SANITIZER_CLEAN
   SOURCES ${XYLVIEW_IV_TESTS}/defs_xylview_test.cpp
   LIBS xylview_viewer_process xylu_fixture)
-target_compile_definitions(xylview_defs_viewer_test PRIVATE XYLVIEW_PROGRAM="$<TARGET_FILE:xylview>")
+target_compile_definitions(xylview_defs_viewer_test PRIVATE XYLVIEW_PROGRAM="$<TARGET_FILE:xylview>"
+  XYLU_CONFIG_SCRIPTS="${PROJECT_SOURCE_DIR}/lib/libxylutil/tests/config_scripts")
 add_dependencies(xylview_defs_viewer_test xylview xylgen xylmerge)

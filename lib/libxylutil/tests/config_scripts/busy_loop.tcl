@@ -1,0 +1,3 @@
+# Never ends, busy.
+set interval(io) {io_begin io_end}
+while 1 {}

@@ -1,0 +1,5 @@
+# Sends the first 10 bytes of a reply of 100, then the process is killed.
+source [file join [file dirname [info script]] pipes.tcl]
+set interval(io) {io_begin io_end}
+to_pipes "[reply_header D 100][string repeat x 10]"
+exec kill -KILL [pid]

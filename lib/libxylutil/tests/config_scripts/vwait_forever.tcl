@@ -1,0 +1,3 @@
+# Never ends, idle.
+set interval(io) {io_begin io_end}
+vwait forever
