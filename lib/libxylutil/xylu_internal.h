@@ -23,6 +23,8 @@ struct xylu_slot_info {
     int32_t kind;
     char *name;        // owned
     char *type_name;   // owned
+    // 1 once a value of another kind than the field's has been reported
+    int32_t kind_reported;
 };
 
 struct xylu_probe {

@@ -395,3 +395,27 @@ TEST(DumpHand, StructTypeAndOtherRecordSlots)
     EXPECT_NE(d1.find(tail + "bytes: hand_bytes"), std::string::npos) << d1;
     xylu_unload_tracefile(tf);
 }
+
+// xyludump -f over fields given records of another kind, both ways: a
+// string field given an array and an array field given a string store
+// nothing (the sanitizer build finds no string copy left unfreed), each
+// field is reported once, and a string of its own kind shows as always.
+TEST(DumpHand, FieldsGivenRecordsOfAnotherKind)
+{
+    using namespace xylu_fixture;
+    temp_dir d;
+    hand_trace t;
+    t.probes.push_back(probe_of("mixed", {{"text", 14}, {"bytes", 13}}));
+    t.events.push_back(event_of(0, 1, 1000, {record_of(13, "xyz"), record_of(14, "a string")}));
+    t.events.push_back(event_of(0, 1, 2000, {record_of(13, "xyz"), record_of(14, "a string")}));
+    t.events.push_back(event_of(0, 1, 3000, {"t"}));
+    std::string err, path = d.file("m.xyl");
+    ASSERT_TRUE(write_hand_trace(path, t, &err)) << err;
+    run_result r = run({xyludump_bin(), "-f", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 mixed text=(null) bytes=?\n1 mixed text=(null) bytes=?\n2 mixed text=t bytes=?\n");
+    EXPECT_EQ(r.err, path + ": probe mixed, field text: a record of kind 13 where the field's type is of "
+                            "kind 14; its values are left out\n" +
+                         path + ": probe mixed, field bytes: a record of kind 14 where the field's type is "
+                                "of kind 13; its values are left out\n");
+}
