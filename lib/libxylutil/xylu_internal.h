@@ -97,7 +97,6 @@ struct xylu_tracefile {
     char *desc_scratch;         // 20 bytes
     double first_event_time;    // ms, absolute time of event 0
     int64_t first_event_ns;     // the same in ns
-    int32_t times_ordered;      // 1 when event times never decrease in file order
     xylu_probe *func_start;
     xylu_probe *func_end;
     int32_t func_symbol_count;
