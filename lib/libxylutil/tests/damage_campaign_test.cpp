@@ -1,6 +1,6 @@
 // A campaign of damaged merged traces through the library: two small
 // merged xylgen jobs and a hand-made file with struct, type and array slots
-// are copied some hundred times each, every copy damaged (the changes the
+// are copied 1 200 times each, every copy damaged (the changes the
 // merge command's campaign makes to a trace file, overwritten counts, and
 // copies of one 512-byte block over another), and every copy is loaded,
 // dumped and asked every query by xyludump -q as a process under a time
@@ -30,9 +30,9 @@ const uint64_t SEED = 35;          // of the jobs and of the damage
 const int RUNS_AT_ONCE = 4;        // runs side by side
 const int TIME_LIMIT_S = 30;       // a run still going after this has hung
 
-// A wider campaign by hand: XYL_DAMAGE_SEED and XYL_DAMAGE_VARIANTS (random
-// variants per trace; as many block copies again and half as many more) in
-// the environment take the place of the fixed seed and counts; with
+// A wider campaign by hand: XYL_DAMAGE_SEED and XYL_DAMAGE_VARIANTS (of
+// random damage and of block copies each, per trace) in the environment
+// take the place of the fixed seed and counts; with
 // XYL_DAMAGE_KEEP=DIR every variant that fails a check is kept in DIR.
 using xdamage::env_number;
 
@@ -88,7 +88,7 @@ TEST(LibraryDamageCampaign, DamagedTracesNeitherCrashHangNorMisreport)
 {
     const uint64_t seed = env_number("XYL_DAMAGE_SEED", SEED);
     const int random_variants = (int)env_number("XYL_DAMAGE_VARIANTS", RANDOM_VARIANTS);
-    const int block_variants = getenv("XYL_DAMAGE_VARIANTS") ? random_variants * 3 / 2 : BLOCK_VARIANTS;
+    const int block_variants = (int)env_number("XYL_DAMAGE_VARIANTS", BLOCK_VARIANTS);
     const char *keep = getenv("XYL_DAMAGE_KEEP");
     temp_dir d;
 
