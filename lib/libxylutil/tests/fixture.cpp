@@ -185,11 +185,6 @@ uint32_t off_of(tag_t *t, const char *slot)
     return s ? s->slot_off : 0;
 }
 
-bool name_match(const tag_t *t, const void *key)
-{
-    return t->name && strcmp(t->name, static_cast<const char *>(key)) == 0;
-}
-
 // A record of the given kind for a reference slot at soff of rec.
 void set_record(xylw_t *w, xylw_rec_t *rec, uint32_t soff, int kind, const hand_value &v,
                 const hand_types &h)
@@ -240,7 +235,7 @@ void set_value(xylw_t *w, xylw_rec_t *rec, const tag_slot &slot, const hand_valu
         set_record(w, rec, slot.slot_off, get_kind(slot.slot_tag), v, h);
         break;
     case KIND_TYPE:
-        if (tag_t *t = v.s.empty() ? nullptr : tagdir_find(name_match, v.s.c_str()))
+        if (tag_t *t = v.s.empty() ? nullptr : tagdir_find(tag_name_match, v.s.c_str()))
             xyl_set_ref32(rec, slot.slot_off, tag_ref(t));
         break;
     }
