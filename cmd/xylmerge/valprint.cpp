@@ -71,6 +71,13 @@ bool valprint_is_opaque(xyl_handle_t type)
     });
 }
 
+// A name from the reader, which has none for a damaged record or for a
+// record laid out as a type that is no type of the file.
+static const char *s_name(const char *name)
+{
+    return name ? name : "(null)";
+}
+
 // print_target and print_brief differ only in how a struct record shows.
 static void s_print_value(const value_printer &vp, xyl_handle_t value, bool brief)
 {
@@ -88,7 +95,7 @@ static void s_print_value(const value_printer &vp, xyl_handle_t value, bool brie
         }
         case XYL_KIND_STRUCT:
             if (brief) {
-                fprintf(f, "<%s>", xyl_get_type_name(value));
+                fprintf(f, "<%s>", s_name(xyl_get_type_name(value)));
             } else {
                 fputs("{", f);
                 print_struct(vp, value);
@@ -96,10 +103,10 @@ static void s_print_value(const value_printer &vp, xyl_handle_t value, bool brie
             }
             break;
         case XYL_KIND_TYPE:
-            fprintf(f, "%s", xyl_type_get_name(value));
+            fputs(s_name(xyl_type_get_name(value)), f);
             break;
         default:
-            fprintf(f, "<%s>", xyl_get_type_name(value));
+            fprintf(f, "<%s>", s_name(xyl_get_type_name(value)));
         }
     } else {
         vp.fail("inline aggregate slots/elements unhandled");
@@ -129,7 +136,7 @@ void print_struct(const value_printer &vp, xyl_handle_t value)
             continue;
         const char *name = xyl_get_slot_name(value, i);
         fputs(" ", f);
-        fprintf(f, "%s: ", name ? name : "(null)");
+        fprintf(f, "%s: ", s_name(name));
         print_target(vp, xyl_get_slot_indexed(value, i));
     }
 }

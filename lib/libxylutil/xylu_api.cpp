@@ -32,6 +32,20 @@ const char *attrs_of(const xylu_probe *p)
     return xyl_get_chars(xyl_get_slot_named(p->type_record, "xyl_string"));
 }
 
+// A value whose kind is not the field's comes from a damaged reference (a
+// field's values are of the kind its type says): it is left out, and the
+// field is reported the first time.
+void report_kind_mismatch(xylu_probe *p, int32_t k, int kind)
+{
+    xylu_slot_info &f = p->fields[k - 1];
+    if (f.kind_reported)
+        return;
+    f.kind_reported = 1;
+    fail(0, 0, msg("%s: probe %s, field %s: a record of kind %d where the field's type is of kind %d; "
+                   "its values are left out"),
+         p->tf->path, p->name, f.name, kind, f.kind);
+}
+
 char *copy_span(const char *from, size_t len)
 {
     char *s = static_cast<char *>(xylu::must_malloc(len + 1, "malloc:"));
@@ -304,7 +318,12 @@ void xylu_event_data(const xylu_event *e, int32_t k, const char *name, xylu_data
         out->u32 = 0;
         return;
     }
-    switch (xyl_get_kind(v)) {
+    int kind = xyl_get_kind(v);
+    if (kind != p->fields[k - 1].kind) {
+        report_kind_mismatch(e->probe, k, kind);
+        return;
+    }
+    switch (kind) {
     case XYL_KIND_NONE: fputs("unknown type\n", stdout); break;
     case XYL_KIND_SCALAR: fputs("unhandled scalar\n", stdout); break;
     case XYL_KIND_CHAR: out->c = xyl_get_char(v); break;

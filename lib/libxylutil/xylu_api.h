@@ -222,7 +222,9 @@ typedef union xylu_data_value {
 
 /* Decodes data field k (or, when name is not null, the field of that name)
  * of e into *out; stores nothing for a field that is not there or of a kind
- * that is not decoded (arrays, structs). */
+ * that is not decoded (arrays, structs), nor for a value that is a record
+ * of another kind than the field's (a damaged reference: each such field is
+ * reported once on standard error). */
 void xylu_event_data(const xylu_event *e, int32_t k, const char *name, xylu_data_value *out);
 
 /* The key word of a value of kind kind: char: the code in the most

@@ -23,6 +23,8 @@ struct xylu_slot_info {
     int32_t kind;
     char *name;        // owned
     char *type_name;   // owned
+    // 1 once a value of another kind than the field's has been reported
+    int32_t kind_reported;
 };
 
 struct xylu_probe {
@@ -96,7 +98,6 @@ struct xylu_tracefile {
     char *desc_scratch;         // 20 bytes
     double first_event_time;    // ms, absolute time of event 0
     int64_t first_event_ns;     // the same in ns
-    int32_t times_ordered;      // 1 when event times never decrease in file order
     xylu_probe *func_start;
     xylu_probe *func_end;
     int32_t func_symbol_count;

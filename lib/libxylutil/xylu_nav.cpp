@@ -90,13 +90,10 @@ int dispatch_fn(xylu_event *e, void *arg)
     return 0;
 }
 
-// The first event whose time is not earlier than start: by binary search
-// when times never decrease in file order, else event 0 (the walk then
-// passes over the earlier ones).
+// The first event whose time is not earlier than start, by binary search:
+// the loader takes only traces whose times never decrease in file order.
 int32_t first_at_or_after(const xylu_tracefile *tf, double start)
 {
-    if (!tf->times_ordered)
-        return 0;
     int32_t lo = 0, hi = tf->event_count;
     while (lo < hi) {
         int32_t mid = lo + (hi - lo) / 2;

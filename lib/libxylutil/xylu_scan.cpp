@@ -5,8 +5,9 @@
 // record after the file header: arrays, strings and types are passed over,
 // a struct with a tag argument (its schedule record) is an event, any other
 // record ends the load. Every event's time is taken in nanoseconds
-// (schedule "time_base" + event "time_delta") and kept in milliseconds
-// relative to event 0; each vid has its own virtual time.
+// (schedule "time_base" + event "time_delta", both required) and kept in
+// milliseconds relative to event 0; the times must not decrease in file
+// order. Each vid has its own virtual time.
 //
 // Outside input never ends the process: a damaged file gives a message
 // naming it and the result 0 (or -2 for a file that is not a merged trace),
@@ -89,6 +90,7 @@ struct sched_cache {
     int64_t time_base = 0;
     int32_t vid = 0;
     int32_t cpu = 0;
+    bool has_time_base = false;   // its type has the slot "time_base"
 };
 
 // What the loader remembers of a probe type: its probe and where its
@@ -127,7 +129,7 @@ struct load_state {
     int32_t last_cpu = 0;
     bool have_cpu = false;
     vtime_state *vt = nullptr;
-    double prev_time = 0.0;
+    int64_t prev_ns = 0;   // the time of the event before, ns after event 0
 };
 
 // How the records are parsed: on several threads for a large file (or as
@@ -138,6 +140,9 @@ uint64_t g_parallel_min_bytes = uint64_t(8) << 20;
 bool g_force_parallel = false;
 
 void release(xylu_tracefile *tf);
+void fail_no_time_delta(const xylu_tracefile *tf, xyl_handle_t rec);
+void fail_no_time_base(const xylu_tracefile *tf, xyl_handle_t sched);
+void fail_time_back(const xylu_tracefile *tf, int64_t event);
 int parse_records(load_state &s);
 int parse_records_parallel(load_state &s);
 bool read_merge_info(xylu_tracefile *tf, int *result);
@@ -322,6 +327,26 @@ void release(xylu_tracefile *tf)
     free(tf);
 }
 
+// The merged-file contract on times: every probe type has "time_delta",
+// every schedule type "time_base", and the times never decrease.
+void fail_no_time_delta(const xylu_tracefile *tf, xyl_handle_t rec)
+{
+    const char *type = xyl_get_type_name(rec);
+    fail(0, 0, msg("%s: probe type %s has no time_delta slot"), tf->path, type ? type : "(null)");
+}
+
+void fail_no_time_base(const xylu_tracefile *tf, xyl_handle_t sched)
+{
+    const char *type = xyl_get_type_name(sched);
+    fail(0, 0, msg("%s: schedule type %s has no time_base slot"), tf->path, type ? type : "(null)");
+}
+
+void fail_time_back(const xylu_tracefile *tf, int64_t event)
+{
+    fail(0, 0, msg("%s: event %lld is earlier than event %lld before it: event times go backwards in file order"),
+         tf->path, (long long)event, (long long)event - 1);
+}
+
 // The first record after the file header whose type is exactly
 // "xyl_merge_info", with its three totals. False with the result to give
 // when there is none or its totals cannot be right for the file.
@@ -375,7 +400,6 @@ int parse_records(load_state &s)
     int kind = 0;
     xyl_handle_t sched = 0;
     xyl_handle_t h = xyl_get_file_header(tf->reader);
-    tf->times_ordered = 1;
     while ((h = xyl_get_next_record_info(h, &kind, &sched)) != 0) {
         switch (kind) {
         case XYL_KIND_ARRAY:
@@ -419,6 +443,10 @@ int parse_event(load_state &s, xyl_handle_t rec, xyl_handle_t sched)
             xylu_probe *p = make_probe(s, rec, &delta_slot);
             if (!p)
                 return 0;
+            if (delta_slot < 0) {
+                fail_no_time_delta(tf, rec);
+                return 0;
+            }
             found = s.probes.insert(type_key, probe_entry{p, delta_slot});
         }
         s.last_type = type_key;
@@ -426,21 +454,29 @@ int parse_event(load_state &s, xyl_handle_t rec, xyl_handle_t sched)
     }
     xylu_probe *probe = s.last_probe.probe;
 
+    if (!s.sched.has_time_base) {
+        fail_no_time_base(tf, sched);
+        return 0;
+    }
+
     // Time in ns, then ms relative to event 0 (both in 64-bit integers
-    // first, so that the digits agree with the merge command's dump).
-    uint32_t delta = s.last_probe.delta_slot >= 0
-                         ? (uint32_t)xyl_get_int32(xyl_get_slot_indexed(rec, s.last_probe.delta_slot))
-                         : 0;
+    // first, so that the digits agree with the merge command's dump). The
+    // times never decrease in file order: the walk and the pairing rely on
+    // it. Compared in ns after event 0, so that the times in ms keep the
+    // order too.
+    uint32_t delta = (uint32_t)xyl_get_int32(xyl_get_slot_indexed(rec, s.last_probe.delta_slot));
     int64_t abs_ns = (int64_t)((uint64_t)s.sched.time_base + delta);
     if (index == 0) {
         tf->first_event_ns = abs_ns;
         tf->first_event_time = (double)abs_ns / 1e6;
     }
     int64_t rel_ns = (int64_t)((uint64_t)abs_ns - (uint64_t)tf->first_event_ns);
+    if (index > 0 && rel_ns < s.prev_ns) {
+        fail_time_back(tf, (int64_t)index);
+        return 0;
+    }
+    s.prev_ns = rel_ns;
     double time = (double)rel_ns / 1e6;
-    if (index > 0 && time < s.prev_time)
-        tf->times_ordered = 0;
-    s.prev_time = time;
 
     // The thread of the vid.
     int32_t vid = s.sched.vid;
@@ -549,6 +585,7 @@ const sched_cache &schedule_of(sched_reader &r, xyl_handle_t sched)
         st = &r.types.back();
     }
     c.record = sched;
+    c.has_time_base = st->time_base >= 0;
     c.time_base = st->time_base >= 0 ? xyl_get_int64(xyl_get_slot_indexed(sched, st->time_base)) : 0;
     c.vid = st->vid >= 0 ? xyl_get_int32(xyl_get_slot_indexed(sched, st->vid)) : 0;
     c.cpu = st->kernel && st->cpuid >= 0 ? xyl_get_int32(xyl_get_slot_indexed(sched, st->cpuid)) : 0;
@@ -622,7 +659,33 @@ void build_fields(xylu_probe *p)
 // virtual times come from a last walk over the event table in file order.
 // The tables are the single pass's, entry for entry.
 
-enum { FAIL_NONE, FAIL_PROBES, FAIL_VID_HIGH, FAIL_VID_LOW, FAIL_EVENTS };
+// What can be wrong with an event, in the order one pass finds it within
+// the event.
+enum {
+    FAIL_NONE,
+    FAIL_PROBES,
+    FAIL_NO_TIME_DELTA,
+    FAIL_NO_TIME_BASE,
+    FAIL_TIME_BACK,
+    FAIL_VID_HIGH,
+    FAIL_VID_LOW,
+    FAIL_EVENTS
+};
+
+// The first failure of a file: the earliest event, and of its failures the
+// one found first.
+struct failure_at {
+    int kind = FAIL_NONE;
+    int64_t event = INT64_MAX;
+    int32_t vid = 0;
+    xyl_handle_t record = 0;   // the event's record or schedule, for the message
+
+    void consider(int k, int64_t e, int32_t v = 0, xyl_handle_t rec = 0)
+    {
+        if (e < event || (e == event && k < kind))
+            *this = failure_at{k, e, v, rec};
+    }
+};
 
 // A probe type as one chunk first meets it.
 struct chunk_probe {
@@ -639,11 +702,8 @@ struct chunk {
     int32_t events;
     std::deque<chunk_probe> probes;   // in order of first appearance
     std::vector<int32_t> cpus;        // in order of first appearance
-    int failure = FAIL_NONE;
-    int32_t failure_event = 0;
-    int32_t failure_vid = 0;
-    bool ordered = true;
-    double first_time = 0.0, last_time = 0.0;
+    failure_at failure;               // the first within the chunk
+    int64_t first_ns = 0, last_ns = 0;   // times of its first and last event, after event 0
 };
 
 void parse_chunk(xylu_tracefile *tf, chunk &c)
@@ -676,21 +736,28 @@ void parse_chunk(xylu_tracefile *tf, chunk &c)
             }
             last_key = key;
         }
+        // A probe type without "time_delta" is found when the chunks are
+        // put together; its events read the delta as 0 until then.
         uint32_t delta = last->delta_slot >= 0
                              ? (uint32_t)xyl_get_int32(xyl_get_slot_indexed(h, last->delta_slot))
                              : 0;
+        if (!sc.has_time_base) {
+            c.failure.consider(FAIL_NO_TIME_BASE, i, 0, sched);
+            return;
+        }
         int64_t abs_ns = (int64_t)((uint64_t)sc.time_base + delta);
-        double time = (double)(int64_t)((uint64_t)abs_ns - (uint64_t)tf->first_event_ns) / 1e6;
-        if (done == 1)
-            c.first_time = time;
-        else if (time < c.last_time)
-            c.ordered = false;
-        c.last_time = time;
+        int64_t rel_ns = (int64_t)((uint64_t)abs_ns - (uint64_t)tf->first_event_ns);
+        if (done == 1) {
+            c.first_ns = rel_ns;
+        } else if (rel_ns < c.last_ns) {
+            c.failure.consider(FAIL_TIME_BACK, i);
+            return;
+        }
+        c.last_ns = rel_ns;
+        double time = (double)rel_ns / 1e6;
         int32_t vid = sc.vid;
         if (vid > tf->total_threads || vid < 1) {
-            c.failure = vid < 1 ? FAIL_VID_LOW : FAIL_VID_HIGH;
-            c.failure_event = i;
-            c.failure_vid = vid;
+            c.failure.consider(vid < 1 ? FAIL_VID_LOW : FAIL_VID_HIGH, i, vid);
             return;
         }
         if (!have_cpu || sc.cpu != last_cpu) {
@@ -718,7 +785,6 @@ void parse_chunk(xylu_tracefile *tf, chunk &c)
 int parse_records_parallel(load_state &s)
 {
     xylu_tracefile *tf = s.tf;
-    tf->times_ordered = 1;
     const int64_t capacity = (int64_t)xylu::get_table_growth_guess(tf, XYLU_TAB_EVENTS);
 
     // The first walk, in this thread: the chunks, the time of event 0, and
@@ -788,7 +854,7 @@ int parse_records_parallel(load_state &s)
         if (n % g_chunk_events == 0) {
             if (!chunks.empty())
                 publish(chunks.size(), false);
-            chunks.push_back(chunk{prev, (int32_t)n, 0, {}, {}, FAIL_NONE, 0, 0, true, 0.0, 0.0});
+            chunks.push_back(chunk{prev, (int32_t)n, 0, {}, {}, {}, 0, 0});
         }
         chunks.back().events++;
         ++n;
@@ -797,53 +863,67 @@ int parse_records_parallel(load_state &s)
     for (std::thread &t : pool)
         t.join();
 
-    // The first failure in file order: within one event the probe table
-    // fills before the vid is looked at, and both before the event table.
-    int failure = FAIL_NONE;
-    int64_t failure_event = INT64_MAX;
-    int32_t failure_vid = 0;
+    // The first failure in file order: within one event, in the order of
+    // the failure kinds (the probe table fills before the time delta is
+    // looked at, ..., and all before the event table).
+    failure_at failure;
     {
         std::unordered_map<uint64_t, bool> seen;
         for (const chunk &c : chunks) {
+            bool found = false;
             for (const chunk_probe &p : c.probes) {
                 if (seen.count(p.key))
                     continue;
                 if ((int64_t)seen.size() == (int64_t)tf->total_probes + 1) {
-                    failure = FAIL_PROBES;
-                    failure_event = p.first_event;
+                    failure.consider(FAIL_PROBES, p.first_event);
+                    found = true;
+                    break;
+                }
+                if (p.delta_slot < 0) {
+                    failure.consider(FAIL_NO_TIME_DELTA, p.first_event, 0, p.first_record);
+                    found = true;
                     break;
                 }
                 seen.emplace(p.key, true);
             }
-            if (failure)
+            if (found)
                 break;
         }
     }
-    for (const chunk &c : chunks)
-        if (c.failure && c.failure_event < failure_event) {
-            failure = c.failure;
-            failure_event = c.failure_event;
-            failure_vid = c.failure_vid;
-            break;
-        }
-    if (too_many && capacity < failure_event) {
-        failure = FAIL_EVENTS;
-        failure_event = capacity;
+    for (size_t k = 0; k < chunks.size(); ++k) {
+        const chunk &c = chunks[k];
+        // Across the chunks: a chunk's first event after the one before.
+        // (When the chunk before failed, its failure comes first.)
+        if (k > 0 && c.events > 0 && c.first_ns < chunks[k - 1].last_ns)
+            failure.consider(FAIL_TIME_BACK, c.first_event);
+        if (c.failure.kind != FAIL_NONE)
+            failure.consider(c.failure.kind, c.failure.event, c.failure.vid, c.failure.record);
     }
-    if (illegal && n <= failure_event) {
+    if (too_many)
+        failure.consider(FAIL_EVENTS, capacity);
+    if (illegal && n <= failure.event) {
         fail(0, 0, msg("%s: illegal record at %lx (%d)"), tf->path, (unsigned long)(uintptr_t)illegal_raw,
              illegal_kind);
         return -2;
     }
-    switch (failure) {
+    switch (failure.kind) {
     case FAIL_PROBES:
         fail(0, 0, "%s: cannot grow table %d", tf->path, XYLU_TAB_PROBES);
+        return 0;
+    case FAIL_NO_TIME_DELTA:
+        fail_no_time_delta(tf, failure.record);
+        return 0;
+    case FAIL_NO_TIME_BASE:
+        fail_no_time_base(tf, failure.record);
+        return 0;
+    case FAIL_TIME_BACK:
+        fail_time_back(tf, failure.event);
         return 0;
     case FAIL_VID_HIGH:
         fail(0, 0, "%s: %s", tf->path, msg("vid exceeds max size of thread table"));
         return 0;
     case FAIL_VID_LOW:
-        fail(0, 0, msg("%s: vid %d below 1"), tf->path, failure_vid);
+        fail(0, 0, msg("%s: vid %d below 1"), tf->path, failure.vid);
         return 0;
     case FAIL_EVENTS:
         fail(0, 0, "%s: cannot grow table %d", tf->path, XYLU_TAB_EVENTS);
@@ -874,8 +954,6 @@ int parse_records_parallel(load_state &s)
                 cpus.insert(cpu, true);
                 xylu::insert_cpu(tf, cpu);
             }
-        if (!c.ordered || (&c != &chunks.front() && c.first_time < (&c - 1)->last_time))
-            tf->times_ordered = 0;
     }
 
     // Counts, spans and virtual times in file order.

@@ -9,9 +9,6 @@
 // checker (output_check.py over xyldecode.py) and the reader both find
 // sound. The damage comes from a fixed seed: every run damages alike.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "damage_campaign.h"
 #include "mapped_trace.h"
 #include "test_proc.h"
 #include "walk_all.h"
@@ -27,6 +25,13 @@
 
 namespace {
 
+using xdamage::damage_trace;
+using xdamage::extreme;
+using xdamage::map_trace;
+using xdamage::now_s;
+using xdamage::put_be;
+using xdamage::rng;
+using xdamage::trace_map;
 using xtest::read_file;
 using xtest::temp_dir;
 using xtest::write_file;
@@ -40,235 +45,9 @@ const int TIME_LIMIT_S = 30;    // a run still going after this has hung
 // environment take the place of the fixed seed and count; with
 // XYL_DAMAGE_KEEP=DIR the inputs of every variant that fails a check are
 // kept in DIR/vN.
-uint64_t env_number(const char *name, uint64_t fallback)
-{
-    const char *v = getenv(name);
-    return v && *v ? strtoull(v, nullptr, 10) : fallback;
-}
+using xdamage::env_number;
 
-// ---- The random source -----------------------------------------------------
-
-struct rng {
-    uint64_t s;
-    uint64_t next()
-    {
-        uint64_t z = (s += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    size_t below(size_t n) { return n ? (size_t)(next() % n) : 0; }
-    bool chance(int percent) { return below(100) < (size_t)percent; }
-};
-
-void put_be(std::string &d, size_t off, uint64_t v, int bytes)
-{
-    for (int i = 0; i < bytes && off + (size_t)i < d.size(); i++)
-        d[off + (size_t)i] = (char)(v >> (8 * (bytes - 1 - i)));
-}
-
-// ---- What the job's trace files hold, where --------------------------------
-
-// Offsets in a trace file that damage finds interesting, found with the
-// reader in the undamaged file.
-struct trace_map {
-    std::vector<std::pair<size_t, size_t>> type_names;  // chars, length
-    std::vector<std::pair<size_t, size_t>> slot_names;  // chars, length
-    std::vector<size_t> slot_type_refs;                 // 4-byte type references (slots,
-                                                        // bases, elements)
-    std::vector<uint32_t> type_ref_words;               // words that name a type (tag pass)
-    std::vector<size_t> time_bases;                     // 8-byte time_base slots
-    std::vector<size_t> events;                         // event records (tag word; delta at +4)
-    std::vector<size_t> words;                          // every other record start
-    size_t tag_pass_end = 0;
-};
-
-size_t offset_in(const mapped_trace &m, const void *p)
-{
-    return p ? (size_t)(static_cast<const uint8_t *>(p) - static_cast<const uint8_t *>(m.addr)) : 0;
-}
-
-void map_string(const mapped_trace &m, xyl_handle_t s, std::vector<std::pair<size_t, size_t>> &to)
-{
-    const char *c = xyl_get_chars(s);
-    if (c && *c)
-        to.emplace_back(offset_in(m, c), strlen(c));
-}
-
-trace_map map_trace(const std::string &path)
-{
-    trace_map t;
-    mapped_trace m(path);
-    if (!m.reader)
-        return t;
-    for (xyl_handle_t h = xyl_get_next_record(xyl_get_file_header(m.reader)); h;
-         h = xyl_get_next_record(h)) {
-        size_t off = offset_in(m, xyl_get_raw(h));
-        int kind = xyl_get_kind(h);
-        if (kind == XYL_KIND_TYPE) {
-            t.tag_pass_end = std::max(t.tag_pass_end, off);
-            map_string(m, xyl_get_slot_named(h, "xyl_name"), t.type_names);
-            const uint8_t *raw = static_cast<const uint8_t *>(xyl_get_raw(h));
-            t.type_ref_words.push_back((uint32_t)raw[0] << 24 | (uint32_t)raw[1] << 16 |
-                                       (uint32_t)raw[2] << 8 | raw[3]);
-            xyl_handle_t names = xyl_get_slot_named(h, "xyl_slot_names");
-            for (int i = 0; names && i < xyl_get_element_count(names); i++)
-                map_string(m, xyl_get_element(names, i), t.slot_names);
-            // A derived type's base and an array's element type: references
-            // to types as well.
-            const char *meta = xyl_get_type_name(h);
-            if (meta && strcmp(meta, "xyl_derived_type") == 0)
-                t.slot_type_refs.push_back(off + 12);
-            if (meta && strcmp(meta, "xyl_array_type") == 0)
-                t.slot_type_refs.push_back(off + 20);
-            xyl_handle_t types = xyl_get_slot_named(h, "xyl_slot_types");
-            if (types) {
-                size_t arr = offset_in(m, xyl_get_raw(types));
-                for (int i = 0; i < xyl_get_element_count(types); i++)
-                    t.slot_type_refs.push_back(arr + 8 + 4 * (size_t)i);
-            }
-            continue;
-        }
-        if (kind == XYL_KIND_STRUCT && xyl_get_tag_arg(h)) {
-            t.events.push_back(off);
-            continue;
-        }
-        if (kind == XYL_KIND_STRUCT) {
-            int i = xyl_get_slot_index(h, "time_base");
-            if (i >= 0)
-                t.time_bases.push_back(off + (size_t)xyl_get_slot_offset(h, i));
-        }
-        t.words.push_back(off);
-    }
-    return t;
-}
-
-// ---- Damage, by kind of file -------------------------------------------------
-
-const uint64_t EXTREMES[] = {0,
-                             1,
-                             0x7fffffffULL,
-                             0x80000000ULL,
-                             0xffffffffULL,
-                             0x7fffffffffffffffULL,
-                             0x8000000000000000ULL,
-                             0xffffffffffffffffULL,
-                             0x7fffffffffffff00ULL,
-                             0x8000000000000100ULL};
-
-uint64_t extreme(rng &r)
-{
-    return r.chance(80) ? EXTREMES[r.below(sizeof EXTREMES / sizeof EXTREMES[0])] : r.next();
-}
-
-template <typename T> const T &pick(rng &r, const std::vector<T> &v) { return v[r.below(v.size())]; }
-
-// One change to a trace file; what it did, for the report.
-std::string damage_trace(std::string &d, const trace_map &t, rng &r)
-{
-    if (d.size() < 1024)
-        return "none";  // cut short already
-    switch (r.below(12)) {
-    case 0: {  // bits anywhere
-        int n = 1 + (int)r.below(4);
-        for (int i = 0; i < n; i++)
-            d[r.below(d.size())] ^= (char)(1u << r.below(8));
-        return "bit flips";
-    }
-    case 1: {  // bits in the tag pass, where the types are
-        size_t end = std::min(d.size(), t.tag_pass_end + 64);
-        for (int i = 0; i < 2; i++)
-            d[512 + r.below(end > 512 ? end - 512 : 1)] ^= (char)(1u << r.below(8));
-        return "tag-pass bit flips";
-    }
-    case 2: {  // a type named as another type of the file
-        if (t.type_names.size() < 2)
-            return "none";
-        auto [to, len] = pick(r, t.type_names);
-        auto [from, flen] = pick(r, t.type_names);
-        if (to + len > d.size() || from + flen > d.size())
-            return "none";
-        std::string name = d.substr(from, flen);
-        if (name.size() > len)
-            name.resize(len);
-        for (size_t i = 0; i < len; i++)
-            d[to + i] = i < name.size() ? name[i] : '\0';
-        return "type renamed " + name;
-    }
-    case 3: {  // a slot named as another slot
-        if (t.slot_names.size() < 2)
-            return "none";
-        auto [to, len] = pick(r, t.slot_names);
-        auto [from, flen] = pick(r, t.slot_names);
-        if (to + len > d.size() || from + flen > d.size())
-            return "none";
-        std::string name = d.substr(from, flen);
-        if (name.size() > len)
-            name.resize(len);
-        for (size_t i = 0; i < len; i++)
-            d[to + i] = i < name.size() ? name[i] : '\0';
-        return "slot renamed " + name;
-    }
-    case 4: {  // a slot of another type
-        if (t.slot_type_refs.empty() || t.type_ref_words.empty())
-            return "none";
-        size_t at = pick(r, t.slot_type_refs);
-        // A reference to a type is its directory word: its id OR 0x80000000.
-        uint32_t id = 512 + 4 * (uint32_t)r.below(t.type_names.size() + 4);
-        put_be(d, at, 0x80000000u | id, 4);
-        return "slot type " + std::to_string(id);
-    }
-    case 5: {  // a time base near either end of 64 bits
-        if (t.time_bases.empty())
-            return "none";
-        int n = 1 + (int)r.below(3);
-        for (int i = 0; i < n; i++)
-            put_be(d, pick(r, t.time_bases), extreme(r), 8);
-        return "time bases";
-    }
-    case 6: {  // a time delta
-        if (t.events.empty())
-            return "none";
-        put_be(d, pick(r, t.events) + 4, extreme(r), 4);
-        return "time delta";
-    }
-    case 7: {  // an event's tag word: another type, another schedule offset
-        if (t.events.empty())
-            return "none";
-        size_t at = pick(r, t.events);
-        if (r.chance(50))
-            put_be(d, at, (uint32_t)r.next() | 1, 4);
-        else
-            put_be(d, at + 2, r.next() & 0xfffc, 2);
-        return "event tag word";
-    }
-    case 8: {  // cut short
-        d.resize(r.chance(50) ? r.below(d.size()) : d.size() / 512 * 512 - 512 * r.below(3));
-        return "truncated";
-    }
-    case 9: {  // a block over another
-        size_t blocks = d.size() / 512;
-        if (blocks < 3)
-            return "none";
-        size_t from = 1 + r.below(blocks - 1), to = 1 + r.below(blocks - 1);
-        std::string b = d.substr(from * 512, 512);
-        if (r.chance(30))
-            b.assign(512, '\0');
-        d.replace(to * 512, 512, b);
-        return "block copied";
-    }
-    case 10: {  // a record's first word
-        if (t.words.empty())
-            return "none";
-        put_be(d, pick(r, t.words) + 4 * r.below(3), extreme(r), 4);
-        return "record word";
-    }
-    default: {  // a word anywhere
-        put_be(d, r.below(d.size() / 4) * 4, extreme(r), 4);
-        return "word";
-    }
-    }
-}
+// ---- Damage to the list, clock and kernel symbol files ---------------------
 
 std::vector<std::string> lines_of(const std::string &text)
 {
@@ -483,99 +262,24 @@ std::string damage_ksyms(std::string &d, rng &r)
 struct variant {
     std::string dir, what, list, out, ksyms;
     bool dump = false;
-    pid_t pid = -1;
-    double started = 0;
-    int status = -1;  // exit status, 128 + signal, or -2 when it hung
-    std::string err;
+    xdamage::damage_run run;
 };
-
-double now_s()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
 
 std::string merge_bin() { return xtest::bin_dir() + "/cmd/xylmerge/xylmerge_test"; }
 
-void start(variant &v, const std::string &remote_root)
+void prepare(variant &v, const std::string &remote_root)
 {
-    std::vector<std::string> argv = {"xylmerge", "-o", v.out, "-f", v.list};
+    v.run.program = merge_bin();
+    v.run.argv = {"xylmerge", "-o", v.out, "-f", v.list};
     if (!v.ksyms.empty()) {
-        argv.push_back("-k");
-        argv.push_back(v.ksyms);
+        v.run.argv.push_back("-k");
+        v.run.argv.push_back(v.ksyms);
     }
     if (v.dump)
-        argv.push_back("-p");
-    std::vector<char *> args = xtest::c_strings(argv);
-    std::string bin = merge_bin();
-    std::string out = v.dir + "/stdout", err = v.dir + "/stderr";
-    v.started = now_s();
-    v.pid = fork();
-    if (v.pid == 0) {
-        setpgid(0, 0);
-        int in = open("/dev/null", O_RDONLY);
-        int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || fo < 0 || fe < 0)
-            _exit(126);
-        dup2(in, 0);
-        dup2(fo, 1);
-        dup2(fe, 2);
-        setenv("LC_ALL", "C", 1);
-        setenv("XYL_REMOTE_ROOT", remote_root.c_str(), 1);
-        setenv("TMPDIR", v.dir.c_str(), 1);
-        unsetenv("VARDO_XYLDIR");
-        unsetenv("VARDOVERBOSE");
-        unsetenv("XYLMERGEWAITFORATTACH");
-        execv(bin.c_str(), args.data());
-        _exit(127);
-    }
-}
-
-// True once the variant's run has ended (or was ended for hanging).
-bool finished(variant &v)
-{
-    int st;
-    pid_t got = waitpid(v.pid, &st, WNOHANG);
-    if (got == v.pid) {
-        v.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        v.err = read_file(v.dir + "/stderr");
-        return true;
-    }
-    if (now_s() - v.started > TIME_LIMIT_S) {
-        kill(-v.pid, SIGKILL);
-        waitpid(v.pid, &st, 0);
-        v.status = -2;
-        v.err = read_file(v.dir + "/stderr");
-        return true;
-    }
-    return false;
-}
-
-void run_all(std::vector<variant> &vs, const std::string &remote_root)
-{
-    std::vector<size_t> running;
-    size_t next = 0;
-    while (next < vs.size() || !running.empty()) {
-        while (next < vs.size() && running.size() < (size_t)RUNS_AT_ONCE) {
-            start(vs[next], remote_root);
-            running.push_back(next++);
-        }
-        bool any = false;
-        for (size_t i = 0; i < running.size();) {
-            if (finished(vs[running[i]])) {
-                running.erase(running.begin() + (long)i);
-                any = true;
-            } else {
-                i++;
-            }
-        }
-        if (!any) {
-            struct timespec pause = {0, 1000000};
-            nanosleep(&pause, nullptr);
-        }
-    }
+        v.run.argv.push_back("-p");
+    v.run.dir = v.dir;
+    v.run.env = {"LC_ALL=C", "XYL_REMOTE_ROOT=" + remote_root, "TMPDIR=" + v.dir};
+    v.run.unset = {"VARDO_XYLDIR", "VARDOVERBOSE", "XYLMERGEWAITFORATTACH"};
 }
 
 // ---- Checking a merged file ----------------------------------------------------
@@ -716,8 +420,13 @@ TEST(DamageCampaign, DamagedInputsNeitherCrashHangNorMisreport)
         v.what = what;
     }
 
+    std::vector<xdamage::damage_run *> runs;
+    for (variant &v : vs) {
+        prepare(v, remote_root);
+        runs.push_back(&v.run);
+    }
     double t0 = now_s();
-    run_all(vs, remote_root);
+    xdamage::run_all(runs, RUNS_AT_ONCE, TIME_LIMIT_S);
     double elapsed = now_s() - t0;
 
     std::vector<std::string> merged;
@@ -725,18 +434,18 @@ TEST(DamageCampaign, DamagedInputsNeitherCrashHangNorMisreport)
     std::map<std::string, std::pair<int, int>> by_kind;  // merged, refused
     for (const variant &v : vs) {
         std::string kind = v.what.substr(0, v.what.find_first_of(" :"));
-        (v.status == 0 ? by_kind[kind].first : by_kind[kind].second)++;
+        const xdamage::damage_run &run = v.run;
+        (run.status == 0 ? by_kind[kind].first : by_kind[kind].second)++;
         std::string id = v.dir.substr(v.dir.rfind('/') + 1) + " (" + v.what + ")";
-        EXPECT_NE(v.status, -2) << id << ": still running after " << TIME_LIMIT_S << " s";
-        EXPECT_TRUE(v.status == 0 || v.status == 1)
-            << id << ": exit status " << v.status << "\n" << v.err;
-        for (const char *report : {"runtime error", "Sanitizer", "internal error", "Assertion"})
-            EXPECT_EQ(v.err.find(report), std::string::npos) << id << ":\n" << v.err;
-        if (v.status == 1) {
+        EXPECT_NE(run.status, -2) << id << ": still running after " << TIME_LIMIT_S << " s";
+        EXPECT_TRUE(run.status == 0 || run.status == 1)
+            << id << ": exit status " << run.status << "\n" << run.err;
+        EXPECT_FALSE(xdamage::has_report(run.err)) << id << ":\n" << run.err;
+        if (run.status == 1) {
             refused++;
             EXPECT_FALSE(xtest::exists(v.out)) << id;
         }
-        if (v.status != 0 || !xtest::exists(v.out))
+        if (run.status != 0 || !xtest::exists(v.out))
             continue;
         merged_ok++;
         std::string complaint = reader_complaint(v.out);
@@ -748,12 +457,10 @@ TEST(DamageCampaign, DamagedInputsNeitherCrashHangNorMisreport)
     if (keep) {
         for (const variant &v : vs) {
             std::string name = v.dir.substr(v.dir.rfind('/') + 1);
-            bool bad = v.status != 0 && v.status != 1;
-            bad = bad || v.err.find("runtime error") != std::string::npos ||
-                  v.err.find("Sanitizer") != std::string::npos ||
-                  v.err.find("internal error") != std::string::npos;
+            bool bad = v.run.status != 0 && v.run.status != 1;
+            bad = bad || xdamage::has_report(v.run.err);
             bad = bad || complaints.find(v.dir + "/") != std::string::npos;
-            bad = bad || (v.status == 0 && xtest::exists(v.out) && reader_complaint(v.out) != "");
+            bad = bad || (v.run.status == 0 && xtest::exists(v.out) && reader_complaint(v.out) != "");
             if (bad)
                 xtest::run({"cp", "-r", v.dir, std::string(keep) + "/" + name});
         }

@@ -100,6 +100,34 @@ TEST(DsuSummary, FieldTheProbeLacksKeysAsZero)
     EXPECT_EQ(summary(ds, 0, -3), (std::vector<row>{{0, 2, 3.0}}));
 }
 
+// A damaged reference gives a field a record of another kind: an array
+// field given a string and a string field given an array both key as 0,
+// in the match and in the summary, and no string copy is left unfreed (the
+// sanitizer build's leak check).
+TEST(DsuSummary, FieldsGivenRecordsOfAnotherKindKeyAsZero)
+{
+    fx::hand_trace t;
+    std::vector<fx::hand_slot> two = {{"key", 13}, {"label", 14}};
+    t.probes.push_back(fx::probe_of("A", two));
+    t.probes.push_back(fx::probe_of("B", two));
+    int ms[] = {0, 1, 2, 5};
+    for (int i = 0; i < 4; i++)
+        t.events.push_back(fx::event_of(i % 2, 1, (int64_t)ms[i] * 1000000,
+                                        {fx::record_of(14, "a string"), fx::record_of(13, "ab")}));
+    loaded l(t);
+    ASSERT_NE(l.tf, nullptr);
+    testing::internal::CaptureStderr();
+    dsu_dataset_s *ds = intervals(l.tf, "key", 0);
+    ASSERT_EQ(acts(ds), (acts_t{{0, 1}, {2, 3}}));
+    int key = xylu_probe_data_index_by_name(xylu_probe_by_name(l.tf, "A"), "key");
+    int label = xylu_probe_data_index_by_name(xylu_probe_by_name(l.tf, "A"), "label");
+    EXPECT_EQ(summary(ds, 0, key), (std::vector<row>{{0, 2, 4.0}}));
+    EXPECT_EQ(summary(ds, 1, label), (std::vector<row>{{0, 2, 4.0}}));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("probe A, field key: a record of kind 14"), std::string::npos) << err;
+    EXPECT_NE(err.find("probe B, field label: a record of kind 13"), std::string::npos) << err;
+}
+
 TEST(DsuSummary, Refusals)
 {
     loaded t({{P_B, 1, 0}, {P_A, 1, 1}, {P_A, 1, 2}, {P_B, 1, 3}, {P_B, 1, 5}, {P_C, 1, 6, 0, "x"}});

@@ -358,3 +358,64 @@ TEST(DumpHand, PseudoFieldsWithoutAddressesReadNA)
                      "1 func_end callee=70784 Caller_Function=solve Callee_Function=N/A\n"
                      "2 func_start caller=main callee=68160 Caller_Function=N/A Callee_Function=main\n");
 }
+
+// Slots whose values are records: a struct shows its type and slots, a
+// type its name, an array its type's name. A record laid out as a type
+// record that is no type of the file (a damaged reference leads to a copy
+// of one) has no name: the dump and the description show it without one.
+TEST(DumpHand, StructTypeAndOtherRecordSlots)
+{
+    using namespace xylu_fixture;
+    temp_dir d;
+    hand_trace t;
+    t.probes.push_back(probe_of("records", {{"pair", 15}, {"kind", 16}, {"bytes", 13}}));
+    hand_value pair(5);
+    pair.s = "five";
+    t.events.push_back(event_of(0, 1, 1000000, {pair, "hand_pair", "abc"}));
+    t.events.push_back(event_of(0, 1, 2000000, {pair, record_of(16), "abc"}));
+    std::string err;
+    ASSERT_TRUE(write_hand_trace(d.file("r.xyl"), t, &err)) << err;
+    xylu_tracefile *tf = xylu_loaded_tracefile(xylu_load_tracefile(d.file("r.xyl").c_str()));
+    ASSERT_NE(tf, nullptr);
+
+    testing::internal::CaptureStdout();
+    xylu_print_tracefile(tf);
+    std::vector<std::string> ev = event_lines(lines_of(testing::internal::GetCapturedStdout()));
+    ASSERT_EQ(ev.size(), 2u);
+    const std::string head = "   100     1          1 1   - records" + std::string(18, ' ');
+    EXPECT_EQ(ev[0], "0         0.000000         0.000000" + head +
+                         " pair: { type: hand_pair a: 5 note: \"five\" } kind: hand_pair bytes: <hand_bytes>");
+    EXPECT_EQ(ev[1], "1         1.000000         1.000000" + head +
+                         " pair: { type: hand_pair a: 5 note: \"five\" } kind: (null) bytes: <hand_bytes>");
+
+    std::string d0 = describe_event(tf, xylu_event_by_index(tf, 0));
+    std::string d1 = describe_event(tf, xylu_event_by_index(tf, 1));
+    const std::string tail = "pair: { typehand_pair a5  notefive }kind: ";
+    EXPECT_NE(d0.find(tail + "hand_pairbytes: hand_bytes"), std::string::npos) << d0;
+    EXPECT_NE(d1.find(tail + "bytes: hand_bytes"), std::string::npos) << d1;
+    xylu_unload_tracefile(tf);
+}
+
+// xyludump -f over fields given records of another kind, both ways: a
+// string field given an array and an array field given a string store
+// nothing (the sanitizer build finds no string copy left unfreed), each
+// field is reported once, and a string of its own kind shows as always.
+TEST(DumpHand, FieldsGivenRecordsOfAnotherKind)
+{
+    using namespace xylu_fixture;
+    temp_dir d;
+    hand_trace t;
+    t.probes.push_back(probe_of("mixed", {{"text", 14}, {"bytes", 13}}));
+    t.events.push_back(event_of(0, 1, 1000, {record_of(13, "xyz"), record_of(14, "a string")}));
+    t.events.push_back(event_of(0, 1, 2000, {record_of(13, "xyz"), record_of(14, "a string")}));
+    t.events.push_back(event_of(0, 1, 3000, {"t"}));
+    std::string err, path = d.file("m.xyl");
+    ASSERT_TRUE(write_hand_trace(path, t, &err)) << err;
+    run_result r = run({xyludump_bin(), "-f", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 mixed text=(null) bytes=?\n1 mixed text=(null) bytes=?\n2 mixed text=t bytes=?\n");
+    EXPECT_EQ(r.err, path + ": probe mixed, field text: a record of kind 13 where the field's type is of "
+                            "kind 14; its values are left out\n" +
+                         path + ": probe mixed, field bytes: a record of kind 14 where the field's type is "
+                                "of kind 13; its values are left out\n");
+}

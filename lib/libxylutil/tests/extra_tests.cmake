@@ -1,6 +1,6 @@
-# Tests of the function names, configuration scripts, value-to-name tables
-# and the dump; the fuzz targets of the ELF and link-map reader and of the
-# configuration reader.
+# Tests of the function names, configuration scripts, value-to-name tables,
+# the dump and the library under damaged traces; the fuzz targets of the
+# ELF and link-map reader and of the configuration reader.
 set(XYLU_EXTRA_TESTS ${CMAKE_CURRENT_LIST_DIR})
 set(XYLU_TEST_INCLUDES ${XYLU_EXTRA_TESTS} ${PROJECT_SOURCE_DIR}/cmd/xylmerge/tests)
 
@@ -14,6 +14,16 @@ target_link_libraries(xyludump PRIVATE xylutil)
 xyl_add_gtest(xylu_dump_test SOURCES ${XYLU_EXTRA_TESTS}/dump_test.cpp LIBS xylutil xylu_fixture)
 target_include_directories(xylu_dump_test PRIVATE ${XYLU_TEST_INCLUDES})
 add_dependencies(xylu_dump_test xyludump)
+
+# Damaged merged traces through the loader, the queries and the dump
+# (xyludump -q as a process per trace).
+xyl_add_gtest(xylu_damage_campaign_test
+  SOURCES ${XYLU_EXTRA_TESTS}/damage_campaign_test.cpp
+  LIBS xylu_fixture
+  LABELS slow)
+target_include_directories(xylu_damage_campaign_test PRIVATE ${XYLU_TEST_INCLUDES}
+                                                              ${PROJECT_SOURCE_DIR}/platform/libxyl/tests)
+add_dependencies(xylu_damage_campaign_test xyludump)
 
 xyl_add_gtest(xylu_config_test SOURCES ${XYLU_EXTRA_TESTS}/config_test.cpp LIBS xylutil xylu_fixture)
 target_include_directories(xylu_config_test PRIVATE ${XYLU_TEST_INCLUDES})

@@ -130,9 +130,27 @@ hand_event event_of(int probe, int32_t vid, int64_t time_ns, std::vector<hand_va
     return e;
 }
 
+hand_value record_of(int kind, hand_value v)
+{
+    v.record = kind;
+    return v;
+}
+
 namespace {
 
-tag_t *builtin_of_kind(int kind)
+// The types of the slots that are not built-ins, made for each file.
+struct hand_types {
+    tag_t *bytes = nullptr;   // array of uint8
+    tag_t *pair = nullptr;    // struct: int32 a, string note
+    tag_t *type = nullptr;    // derived from xyl_type
+};
+
+bool slot_kind_written(int kind)
+{
+    return kind >= KIND_CHAR && kind <= KIND_TYPE;
+}
+
+tag_t *slot_tag_of(int kind, const hand_types &h)
 {
     switch (kind) {
     case KIND_CHAR: return &g_char_tag;
@@ -146,7 +164,10 @@ tag_t *builtin_of_kind(int kind)
     case KIND_UINT64: return &g_uint64_tag;
     case KIND_FLOAT32: return &g_float32_tag;
     case KIND_FLOAT64: return &g_float64_tag;
+    case KIND_ARRAY: return h.bytes;
     case KIND_STRING: return &g_string_tag;
+    case KIND_STRUCT: return h.pair;
+    case KIND_TYPE: return h.type;
     }
     return nullptr;
 }
@@ -164,9 +185,44 @@ uint32_t off_of(tag_t *t, const char *slot)
     return s ? s->slot_off : 0;
 }
 
-// Stores v in the slot by the slot tag's kind.
-void set_value(xylw_t *w, xylw_rec_t *rec, const tag_slot &slot, const hand_value &v)
+// A record of the given kind for a reference slot at soff of rec.
+void set_record(xylw_t *w, xylw_rec_t *rec, uint32_t soff, int kind, const hand_value &v,
+                const hand_types &h)
 {
+    switch (kind) {
+    case KIND_ARRAY:
+        xyl_set_bytes(w, rec, soff, h.bytes, v.s.data(), (uint32_t)v.s.size());
+        break;
+    case KIND_STRING:
+        xyl_set_string(w, rec, soff, &g_string_tag, v.s.c_str());
+        break;
+    case KIND_STRUCT: {
+        xylw_rec_t pair;
+        xylw_alloc(w, h.pair->tag_size, &pair);
+        xyl_set_ref32(&pair, 0, tag_word(h.pair));
+        xyl_set_int32(&pair, off_of(h.pair, "a"), (int32_t)v.i);
+        xyl_set_string(w, &pair, off_of(h.pair, "note"), &g_string_tag, v.s.c_str());
+        xyl_set_ref(w, rec, soff, &pair);
+        break;
+    }
+    case KIND_TYPE: {
+        xylw_rec_t copy;
+        xylw_alloc(w, g_struct_type_tag.tag_size, &copy);
+        xyl_set_ref32(&copy, 0, tag_word(&g_struct_type_tag));
+        xyl_set_ref(w, rec, soff, &copy);
+        break;
+    }
+    }
+}
+
+// Stores v in the slot by the slot tag's kind (or as the record v names).
+void set_value(xylw_t *w, xylw_rec_t *rec, const tag_slot &slot, const hand_value &v,
+               const hand_types &h)
+{
+    if (v.record) {
+        set_record(w, rec, slot.slot_off, v.record, v, h);
+        return;
+    }
     switch (get_kind(slot.slot_tag)) {
     case KIND_CHAR: { char c = (char)v.i; xyl_set_scalar(w, rec, slot.slot_off, slot.slot_tag, &c); break; }
     case KIND_INT8: case KIND_UINT8: { int8_t x = (int8_t)v.i; xyl_set_scalar(w, rec, slot.slot_off, slot.slot_tag, &x); break; }
@@ -175,7 +231,13 @@ void set_value(xylw_t *w, xylw_rec_t *rec, const tag_slot &slot, const hand_valu
     case KIND_INT64: case KIND_UINT64: { int64_t x = v.i; xyl_set_scalar(w, rec, slot.slot_off, slot.slot_tag, &x); break; }
     case KIND_FLOAT32: { float x = (float)v.d; xyl_set_scalar(w, rec, slot.slot_off, slot.slot_tag, &x); break; }
     case KIND_FLOAT64: { double x = v.d; xyl_set_scalar(w, rec, slot.slot_off, slot.slot_tag, &x); break; }
-    case KIND_STRING: xyl_set_string(w, rec, slot.slot_off, slot.slot_tag, v.s.c_str()); break;
+    case KIND_ARRAY: case KIND_STRING: case KIND_STRUCT:
+        set_record(w, rec, slot.slot_off, get_kind(slot.slot_tag), v, h);
+        break;
+    case KIND_TYPE:
+        if (tag_t *t = v.s.empty() ? nullptr : tagdir_find(tag_name_match, v.s.c_str()))
+            xyl_set_ref32(rec, slot.slot_off, tag_ref(t));
+        break;
     }
 }
 
@@ -187,7 +249,7 @@ bool write_hand_trace(const std::string &path, const hand_trace &t, std::string 
     std::string &err = error ? *error : dummy;
     for (const hand_probe &p : t.probes)
         for (const hand_slot &s : p.slots)
-            if (!builtin_of_kind(s.kind)) {
+            if (!slot_kind_written(s.kind)) {
                 err = "slot " + s.name + ": kind " + std::to_string(s.kind) + " is not written";
                 return false;
             }
@@ -210,14 +272,14 @@ bool write_hand_trace(const std::string &path, const hand_trace &t, std::string 
     tag_add_slot(ksched, &g_int32_tag, "lwpid");
     tag_add_slot(ksched, &g_int32_tag, "pid");
     tag_add_slot(ksched, &g_int32_tag, "cpuid");
-    tag_add_slot(ksched, hrtime, "time_base");
+    tag_add_slot(ksched, hrtime, t.time_base_name.c_str());
     tag_add_slot(ksched, vid, "vid");
     tagdir_put(ksched);
     tag_t *usched = init_struct_tag(tag_alloc(), "xyl_user_schedule");
     tag_add_slot(usched, thread_id, "tid");
     tag_add_slot(usched, &g_int32_tag, "lwpid");
     tag_add_slot(usched, &g_int32_tag, "pid");
-    tag_add_slot(usched, hrtime, "time_base");
+    tag_add_slot(usched, hrtime, t.time_base_name.c_str());
     tag_add_slot(usched, vid, "vid");
     tagdir_put(usched);
     tag_t *attrs = derived("xyl_trace_attrs", &g_string_tag);
@@ -226,15 +288,23 @@ bool write_hand_trace(const std::string &path, const hand_trace &t, std::string 
     tag_add_slot(info, &g_uint32_tag, "total_threads");
     tag_add_slot(info, &g_uint32_tag, "total_events");
     tagdir_put(info);
+    hand_types h;
+    h.bytes = init_array_tag(tag_alloc(), "hand_bytes", &g_uint8_tag);
+    tagdir_put(h.bytes);
+    h.pair = init_struct_tag(tag_alloc(), "hand_pair");
+    tag_add_slot(h.pair, &g_int32_tag, "a");
+    tag_add_slot(h.pair, &g_string_tag, "note");
+    tagdir_put(h.pair);
+    h.type = derived("hand_type", &g_type_tag);
     // Attribute strings must outlive the tag records: kept for the process.
     static std::deque<std::string> kept_attrs;
     std::vector<tag_t *> probes;
     for (const hand_probe &p : t.probes) {
         kept_attrs.push_back(p.attrs);
         tag_t *pt = init_probe_tag(tag_alloc(), p.name.c_str(), kept_attrs.back().c_str());
-        tag_add_slot(pt, time_delta, "time_delta");
+        tag_add_slot(pt, time_delta, t.time_delta_name.c_str());
         for (const hand_slot &s : p.slots)
-            tag_add_slot(pt, builtin_of_kind(s.kind), s.name.c_str());
+            tag_add_slot(pt, slot_tag_of(s.kind, h), s.name.c_str());
         tagdir_put(pt);
         probes.push_back(pt);
     }
@@ -283,7 +353,7 @@ bool write_hand_trace(const std::string &path, const hand_trace &t, std::string 
         if (e.kernel)
             xyl_set_int32(&sr, off_of(st, "cpuid"), e.cpu);
         int64_t base = e.time_ns - e.time_ns % 1000;
-        xyl_set_int64(&sr, off_of(st, "time_base"), base);
+        xyl_set_int64(&sr, off_of(st, t.time_base_name.c_str()), base);
         xyl_set_int32(&sr, off_of(st, "vid"), e.vid);
         uint32_t sched_off = sr.r_off;
 
@@ -292,9 +362,9 @@ bool write_hand_trace(const std::string &path, const hand_trace &t, std::string 
         xylw_alloc(w, pt->tag_size, &ev);
         int32_t offset = (int32_t)sched_off - (int32_t)ev.r_off;
         xyl_set_ref32(&ev, 0, (uint32_t(pt->tag_id | 1u) << 16) | (uint32_t(offset) & 0xfffcu) | 1u);
-        xyl_set_uint32(&ev, off_of(pt, "time_delta"), (uint32_t)(e.time_ns - base));
+        xyl_set_uint32(&ev, off_of(pt, t.time_delta_name.c_str()), (uint32_t)(e.time_ns - base));
         for (size_t k = 0; k < e.values.size() && k + 2 < pt->slots.size(); ++k)
-            set_value(w, &ev, pt->slots[k + 2], e.values[k]);
+            set_value(w, &ev, pt->slots[k + 2], e.values[k], h);
         xylw_commit(w);
     }
     if (t.scalar_record) {

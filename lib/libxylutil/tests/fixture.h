@@ -66,8 +66,10 @@ long long manifest_total(const std::string &manifest, const std::string &key);
 
 // ---- Hand-made merged files ---------------------------------------------------
 
-// A data slot of a hand-made probe: its name and kind (2 char .. 12 float64,
-// 14 string; the built-in type of that kind).
+// A data slot of a hand-made probe: its name and kind: 2 char .. 12 float64
+// and 14 string (the built-in type of that kind); 13 an array of uint8
+// (type "hand_bytes"); 15 a struct (type "hand_pair": int32 "a" and string
+// "note"); 16 a type (type "hand_type", derived from "xyl_type").
 struct hand_slot {
     std::string name;
     int kind;
@@ -80,7 +82,15 @@ struct hand_probe {
 };
 
 // One value per slot: integer kinds and char take i, float kinds d,
-// strings s.
+// strings s; an array the bytes of s; a struct a = i and note = s; a type
+// slot refers to the type named s ("" leaves the slot 0).
+//
+// record (not 0, for a slot of kind 13 to 16) makes the slot refer to a
+// record of that kind in place of one of its own, as a damaged reference
+// does: 13 an array of the bytes of s, 14 the string s, 15 a hand_pair of i
+// and s, 16 a record laid out as a type record but no type of the file (its
+// tag word names the meta type "xyl_struct_type": a copy of a type record
+// in the data pass reads so).
 struct hand_value {
     hand_value() = default;
     hand_value(int v) : i(v) {}
@@ -90,7 +100,11 @@ struct hand_value {
     int64_t i = 0;
     double d = 0.0;
     std::string s;
+    int record = 0;
 };
+
+// A value whose slot refers to a record of the given kind (see above).
+hand_value record_of(int kind, hand_value v = {});
 
 struct hand_event {
     int probe = 0;           // index into hand_trace::probes
@@ -112,6 +126,10 @@ struct hand_trace {
     std::vector<hand_probe> probes;
     std::vector<hand_event> events;
     bool scalar_record = false;   // a top-level int32 record after the events
+    // The names of the schedule types' time base and of the probe types'
+    // time delta (another name: a file that lacks the slot).
+    std::string time_base_name = "time_base";
+    std::string time_delta_name = "time_delta";
 };
 
 // Writes t as a merged XYL file at path; false with a message in error when

@@ -1,6 +1,7 @@
 // fuzz_xylu_load: loads any bytes as a merged trace (reader and loader
-// together) and, when the load succeeds, asks every query of each event:
-// no input may end the process or read outside what the library owns.
+// together) and, when the load succeeds, asks every query (query_all.h) and
+// dumps it: no input may end the process or read outside what the library
+// owns.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,56 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "query_all.h"
 #include "xylu_api.h"
 #include "xylu_dump.h"
 #include "xylu_internal.h"
-
-namespace {
-
-int visit(xylu_event *e, void *arg)
-{
-    ++*static_cast<int64_t *>(arg);
-    (void)xylu_event_cpu(e);
-    return 0;
-}
-
-void query_all(xylu_tracefile *tf)
-{
-    int32_t n = xylu_tracefile_event_count(tf);
-    for (int32_t i = 0; i < n && i < 4096; ++i) {
-        xylu_event *e = xylu_event_by_index(tf, i);
-        (void)xylu_event_tid(e);
-        (void)xylu_event_lwpid(e);
-        (void)xylu_event_pid(e);
-        (void)xylu_event_yid(e);
-        (void)xylu_kernel_thread_event(e);
-        for (int32_t k = 0; k <= xylu_event_data_field_count(e) + 1; ++k) {
-            xylu_data_value v{};
-            xylu_event_data(e, k, nullptr, &v);
-            int32_t kind = xylu_event_data_kind_by_index(e, k);
-            (void)xylu_data_key_word(kind, &v);
-            if (kind == 14)
-                free(v.str);
-        }
-        (void)xylu_next_event_by_tid(tf, e);
-        (void)xylu_prev_event_by_cpu(tf, e);
-        (void)xylu_probethread_event_count(tf, xylu_event_probe(e), xylu_event_thread(e));
-    }
-    for (int32_t p = 0; p < xylu_tracefile_probe_count(tf); ++p) {
-        free(xylu_probe_keys(xylu_probe_by_index(tf, p)));
-        free(xylu_probe_detail(xylu_probe_by_index(tf, p)));
-    }
-    int64_t visited = 0;
-    xylu_walk(tf, visit, &visited, -1, -1);
-    for (int32_t i = 0; i < xylu_pairs_count(); ++i)
-        (void)xylu_pairs_basename(i);
-    // The text dump and the description read every value of every event.
-    xylu_print_tracefile(tf);
-    for (int32_t i = 0; i < n && i < 4096; ++i)
-        (void)describe_event(tf, xylu_event_by_index(tf, i));
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -86,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     xylui_set_parse_threads(size > 0 && (data[size - 1] & 1) ? 2 : 0, 3);
     xylu_tracefile *tf = xylu_loaded_tracefile(xylu_load_tracefile(path));
     if (tf) {
-        query_all(tf);
+        xylu_queries::query_all(tf, 4096);
+        // The text dump reads every value of every event.
+        xylu_print_tracefile(tf);
         xylu_unload_tracefile(tf);
     }
     stderr = saved;

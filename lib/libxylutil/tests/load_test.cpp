@@ -280,6 +280,24 @@ std::vector<broken_case> broken_cases()
     t = two_events();
     t.total_threads = 50000000;
     v.push_back({"totals_beyond_file", t, XYLU_LOAD_FAILED, "do not fit a file of"});
+    // The times of the merged-file contract: both slots, and times that
+    // never decrease in file order (equal times are fine).
+    t = two_events();
+    t.time_base_name = "time_basis";
+    v.push_back({"no_time_base", t, XYLU_LOAD_FAILED, "schedule type xyl_user_schedule has no time_base slot"});
+    t = two_events();
+    t.time_delta_name = "time_delt";
+    v.push_back({"no_time_delta", t, XYLU_LOAD_FAILED, "probe type p has no time_delta slot"});
+    t = two_events();
+    t.events.push_back(event_of(0, 1, 1000001000000LL, {{9}}));
+    t.events.push_back(event_of(0, 1, 1000000999999LL, {{9}}));
+    v.push_back({"times_step_back", t, XYLU_LOAD_FAILED,
+                 "event 3 is earlier than event 2 before it: event times go backwards in file order"});
+    t = two_events();
+    t.events[1].kernel = true;   // the second schedule type
+    t.events[1].time_ns = 999999999999LL;
+    v.push_back({"times_step_back_in_another_schedule", t, XYLU_LOAD_FAILED,
+                 "event 1 is earlier than event 0 before it"});
     return v;
 }
 
@@ -545,7 +563,7 @@ std::string describe(xylu_tracefile *tf)
     for (int32_t i = 0; i < xylu_pairs_count(); ++i)
         o << "pair " << xylu_pairs_basename(i) << " " << xylu_probe_index(xylu_pairs_probe1(i)) << " "
           << xylu_probe_index(xylu_pairs_probe2(i)) << "\n";
-    // The walk finds its start by search only over ordered times.
+    // The walk from the middle of the trace.
     std::vector<int32_t> seen;
     double mid = xylu_tracefile_elapsed_time(tf) / 2;
     xylu_walk(tf, [](xylu_event *e, void *a) {

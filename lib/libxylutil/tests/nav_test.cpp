@@ -1,5 +1,5 @@
 // Navigation by each attribute, the match tests, the walk over a time
-// window (ordered and unordered times) and the dispatch by probe index.
+// window and the dispatch by probe index.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -144,10 +144,9 @@ struct walk_case {
 
 }  // namespace
 
-// The walk, over times that never decrease (binary search for the start)
-// and over a file whose times step back once (a scan from event 0 that
-// stops at the first event past the end).
-TEST(Walk, WindowsOverOrderedAndUnorderedTimes)
+// The walk over times that never decrease (the loader takes no others):
+// the start found by binary search, the end where the first later event is.
+TEST(Walk, Windows)
 {
     const int64_t ms = 1000000;
     struct trace_case {
@@ -163,10 +162,10 @@ TEST(Walk, WindowsOverOrderedAndUnorderedTimes)
           {"start_after_elapsed", 5.5, -1, {}},
           {"start_at_elapsed", 5, 5, {5}},
           {"empty_window", 3.5, 4.5, {}}}},
-        {"stepping_back", {0, 1 * ms, 4 * ms, 2 * ms, 3 * ms, 6 * ms},
-         {{"all", -1, -1, {0, 1, 2, 3, 4, 5}},
-          {"stops_at_first_later", 1.5, 3, {}},
-          {"from_two", 2, 4, {2, 3, 4}}}},
+        {"all_at_once", {0, 0, 0},
+         {{"all", -1, -1, {0, 1, 2}},
+          {"at_zero", 0, 0, {0, 1, 2}},
+          {"after", 0.5, -1, {}}}},
     };
     for (const trace_case &tc : traces) {
         temp_dir d;

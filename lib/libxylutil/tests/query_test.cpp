@@ -165,6 +165,73 @@ TEST(EventData, OutOfRangeFieldsStoreNothing)
     EXPECT_EQ(v.i32, 2);
 }
 
+// A damaged reference can lead a field to a record of another kind than
+// the field's type says: nothing is stored (above all no string copy for a
+// field that its callers do not free as a string), and each such field is
+// reported once, naming the file, probe and field. Where the kinds agree,
+// the values are as always.
+TEST(EventData, RecordOfAnotherKindStoresNothingAndIsReportedOnce)
+{
+    hand_trace t;
+    t.probes.push_back(probe_of("mixed", {{"bytes", 13}, {"text", 14}, {"pair", 15}, {"kind", 16}}));
+    for (int i = 0; i < 2; i++)
+        t.events.push_back(event_of(0, 1, 1000 * i, {record_of(14, "a string"), record_of(13, "xyz"),
+                                                     record_of(14, "p"), record_of(15)}));
+    t.events.push_back(event_of(0, 1, 5000, {"abc", "same", 5}));
+    loaded l(t);
+    ASSERT_NE(l.tf, nullptr);
+    std::string path = xylu_tracefile_pathname(l.tf);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    std::string stored;   // the fields that stored a value
+    for (int round = 0; round < 2; round++) {
+        for (int32_t i = 0; i < 2; i++) {
+            const xylu_event *e = xylu_event_by_index(l.tf, i);
+            for (int32_t k = 1; k <= 4; k++) {
+                xylu_data_value v;
+                memset(&v, 0x5A, sizeof v);
+                xylu_event_data(e, k, nullptr, &v);
+                if (v.u64 != 0x5A5A5A5A5A5A5A5AULL)
+                    stored += " " + std::to_string(i) + ":" + std::to_string(k);
+            }
+        }
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stored, "");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, path + ": probe mixed, field bytes: a record of kind 14 where the field's type is of "
+                          "kind 13; its values are left out\n" +
+                       path + ": probe mixed, field text: a record of kind 13 where the field's type is of "
+                              "kind 14; its values are left out\n" +
+                       path + ": probe mixed, field pair: a record of kind 14 where the field's type is of "
+                              "kind 15; its values are left out\n" +
+                       path + ": probe mixed, field kind: a record of kind 15 where the field's type is of "
+                              "kind 16; its values are left out\n");
+
+    // The kinds agree: the string is a copy, the array and the struct store
+    // nothing with the messages of their kinds.
+    const xylu_event *e = xylu_event_by_index(l.tf, 2);
+    xylu_data_value s{};
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    xylu_event_data(e, 0, "text", &s);
+    xylu_data_value a, p;
+    memset(&a, 0x5A, sizeof a);
+    memset(&p, 0x5A, sizeof p);
+    xylu_event_data(e, 0, "bytes", &a);
+    xylu_event_data(e, 0, "pair", &p);
+    out = testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(s.str, nullptr);
+    EXPECT_STREQ(s.str, "same");
+    free(s.str);
+    EXPECT_EQ(a.u64, 0x5A5A5A5A5A5A5A5AULL);
+    EXPECT_EQ(p.u64, 0x5A5A5A5A5A5A5A5AULL);
+    EXPECT_EQ(out, "array type not yet implemented\nstruct type not yet implemented\n");
+    EXPECT_EQ(err, "");
+}
+
 // The attribute string's keys and detail parts.
 TEST(ProbeQueries, KeysAndDetail)
 {

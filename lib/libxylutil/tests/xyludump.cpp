@@ -1,18 +1,21 @@
 // xyludump: loads a merged trace with libxylutil and prints what it loaded.
 //
-//   xyludump [-f] [-e executable] [-l linkmap] trace.xyl
+//   xyludump [-f] [-q] [-e executable] [-l linkmap] trace.xyl
 //
 // Without -f: the library's dump (xylu_print_tracefile). With -f: one line
 // per event, "<index> <probe>" and then " <field>=<value>" for every data
-// field as xylu_event_data gives it, the pseudo fields included. -e and -l
-// load function names first (xylu_elfsym_load). Exit status: 0, 1 when the
-// trace does not load, 2 for a usage error.
+// field as xylu_event_data gives it, the pseudo fields included. With -q,
+// then every query of the library over the trace (query_all.h) and a line
+// "queries: <sum>". -e and -l load function names first
+// (xylu_elfsym_load). Exit status: 0, 1 when the trace does not load, 2
+// for a usage error.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "query_all.h"
 #include "xylu_api.h"
 #include "xylu_dump.h"
 #include "xylu_elfsym.h"
@@ -50,21 +53,22 @@ static void print_fields(xylu_tracefile *tf)
 
 int main(int argc, char **argv)
 {
-    bool fields = false;
+    bool fields = false, queries = false;
     const char *exe = nullptr, *linkmap = nullptr;
     int c;
-    while ((c = getopt(argc, argv, "fe:l:")) != -1) {
+    while ((c = getopt(argc, argv, "fqe:l:")) != -1) {
         switch (c) {
         case 'f': fields = true; break;
+        case 'q': queries = true; break;
         case 'e': exe = optarg; break;
         case 'l': linkmap = optarg; break;
         default:
-            fprintf(stderr, "usage: xyludump [-f] [-e executable] [-l linkmap] trace.xyl\n");
+            fprintf(stderr, "usage: xyludump [-f] [-q] [-e executable] [-l linkmap] trace.xyl\n");
             return 2;
         }
     }
     if (optind + 1 != argc) {
-        fprintf(stderr, "usage: xyludump [-f] [-e executable] [-l linkmap] trace.xyl\n");
+        fprintf(stderr, "usage: xyludump [-f] [-q] [-e executable] [-l linkmap] trace.xyl\n");
         return 2;
     }
     xylu_tracefile *tf = xylu_loaded_tracefile(xylu_load_tracefile(argv[optind]));
@@ -76,6 +80,8 @@ int main(int argc, char **argv)
         print_fields(tf);
     else
         xylu_print_tracefile(tf);
+    if (queries)
+        printf("queries: %lld\n", (long long)xylu_queries::query_all(tf, INT32_MAX));
     fflush(stdout);
     xylu_unload_tracefile(tf);
     return ferror(stdout) ? 1 : 0;

@@ -2,6 +2,7 @@
 // comparisons, on small hand-made merged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -42,6 +43,10 @@ struct trace {
             t.events.push_back(s);
             t.events.push_back(fx::event_of(1, 1, t0 + (int64_t)(i + 1) * ns));
         }
+        // A merged trace holds its events in time order (the loader takes
+        // no other): the activities come in the reverse order of the rows.
+        std::stable_sort(t.events.begin(), t.events.end(),
+                         [](const fx::hand_event &a, const fx::hand_event &b) { return a.time_ns < b.time_ns; });
         std::string path = dir.file("t.xyl"), err;
         EXPECT_TRUE(fx::write_hand_trace(path, t, &err)) << err;
         tf = xylu_loaded_tracefile(xylu_load_tracefile(path.c_str()));
