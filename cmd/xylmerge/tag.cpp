@@ -374,6 +374,48 @@ bool struct_match(const tag_t *tag, const void *k)
     return i == key->count;
 }
 
+// A derived or array input type and the next type of its chain: the base
+// of a derived type, the element type of an array; 0 at the end.
+xyl_handle_t input_next_in_chain(xyl_handle_t type)
+{
+    if (input_has_prop(type, "xyl_derived")) {
+        xyl_handle_t base = xyl_get_slot_named(type, "xyl_derived_base");
+        return base ? base : xyl_type_get_base(type);
+    }
+    if (input_has_prop(type, "xyl_array"))
+        return xyl_get_slot_named(type, "xyl_element_type");
+    return 0;
+}
+
+// A derived or array tag matches an input type of its name when the two
+// chains of bases and element types have the same names, step by step, down
+// to the scalar (or struct) they end in: two files may define a type of one
+// name on other bases, and the values of each keep their width. A built-in
+// stands for its name, as everywhere. A tag that is being copied (entered
+// under its name, not yet made) matches by name, so that a chain that leads
+// back to it ends there.
+bool chain_match(const tag_t *tag, const void *k)
+{
+    xyl_handle_t type = *static_cast<const xyl_handle_t *>(k);
+    for (uint32_t steps = 0; steps < CHAIN_MAX; ++steps) {
+        if (!safe_streq(tag->name, xyl_type_get_name(type)))
+            return false;
+        if (!tag->meta || tag_find_builtin(tag->name) == tag)
+            return true;
+        bool derived = input_has_prop(type, "xyl_derived");
+        bool array = !derived && input_has_prop(type, "xyl_array");
+        if (derived != IS_DERIVED(tag) || array != (!derived && has_prop(tag, &g_array_tag)))
+            return false;
+        if (!derived && !array)
+            return true;
+        type = input_next_in_chain(type);
+        tag = tag->base;
+        if (!type || !xyl_is_type(type) || !tag)
+            return false;
+    }
+    return false;  // a chain that loops: the copy says so
+}
+
 bool probe_match(const tag_t *tag, const void *attrs)
 {
     return IS_PROBE(tag) && safe_streq(tag->attrs ? tag->attrs : "",
@@ -384,7 +426,7 @@ tag_t *find_type(xyl_handle_t type)
 {
     const char *name = xyl_type_get_name(type);
     if (input_has_prop(type, "xyl_derived") || input_has_prop(type, "xyl_array"))
-        return tagdir_find(tag_name_match, name);
+        return tagdir_find(chain_match, &type);
     if (input_has_prop(type, "xyl_scalar") || input_has_prop(type, "xyl_type") ||
         safe_streq(xyl_get_type_name(type), "xyl_type"))
         return tag_find_builtin(name);  // none: tag_copy_type refuses it
@@ -462,18 +504,14 @@ tag_t *copy_type(xyl_handle_t type)
     tagdir_put(t);
 
     if (derived) {
-        xyl_handle_t bh = xyl_get_slot_named(type, "xyl_derived_base");
-        if (!bh)
-            bh = xyl_type_get_base(type);
-        tag_t *base_tag = find_or_copy(bh, "derived base", name);
+        tag_t *base_tag = find_or_copy(input_next_in_chain(type), "derived base", name);
         if (!base_tag)
             return nullptr;
         init_derived_tag(t, name, base_tag);
         return t;
     }
     if (array) {
-        tag_t *elt_tag = find_or_copy(xyl_get_slot_named(type, "xyl_element_type"),
-                                      "element type", name);
+        tag_t *elt_tag = find_or_copy(input_next_in_chain(type), "element type", name);
         if (!elt_tag)
             return nullptr;
         init_array_tag(t, name, elt_tag);

@@ -179,7 +179,10 @@ void tag_put_dir(xylw_t *xylw);
 // The built-in of that name, or null.
 tag_t *tag_find_builtin(const char *name);
 // The output tag for an input type record, or null when none fits (a copy
-// is needed, or the type cannot be held: tag_copy_type then says why).
+// is needed, or the type cannot be held: tag_copy_type then says why). A
+// derived or array type fits a tag of its name whose chain of bases and
+// element types has the same names down to the scalar it ends in; a struct
+// one of its name and slots; a probe type one of its attribute string.
 tag_t *tag_find_type(xyl_handle_t type);
 // A copy of an input type and of the types it depends on, entered and not
 // yet realized. Null when the type cannot be copied (reason in xylw_error());

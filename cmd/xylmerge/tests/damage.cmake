@@ -1,4 +1,5 @@
-# xylmerge over damaged input.
+# xylmerge over damaged input, and over valid inputs that are easy to take
+# wrongly (types of one name in two files).
 #   damage_test           small damaged per-rank files written with the
 #                         writer (tests/damage_writer.h), merged as a process
 #   damage_write_test     the writer and the dump over times 2^64 ns apart

@@ -311,6 +311,76 @@ TEST(DamagedTypes, EventsOfAHiddenProbeTypeAreRefused)
                    "events of probe type thread_state, whose type record is damaged");
 }
 
+// Two files may each define a type of one name on other bases: a derived
+// type over a 16-bit and over a 64-bit integer, directly or through a base
+// of one name itself, and an array of such elements. Each file's values
+// come back from the merged file as they were written, read by the
+// independent decoder: the second file's type is not taken for the first's.
+TEST(TypesOfOneName, DerivedAndArrayTypesOnOtherBasesKeepEveryValue)
+{
+    enum { DERIVED, DERIVED_CHAIN, ARRAY };
+    for (int c : {DERIVED, DERIVED_CHAIN, ARRAY}) {
+        SCOPED_TRACE(c);
+        merge_run m;
+        const std::vector<std::vector<int64_t>> values = {
+            {-32768, -1, 12345, 32767},
+            {INT64_MIN, -5000000000, 0x123456789abcLL, MAX},
+        };
+        for (int rank = 0; rank < 2; rank++) {
+            trace t;
+            kernel_types k = dmg::facility_types(t);
+            k.ksched = dmg::kernel_schedule(t, k);
+            tag_t *root = rank == 0 ? &g_int16_tag : &g_int64_tag;
+            tag_t *type = c == DERIVED_CHAIN ? t.derived("counter_t", t.derived("count_base", root))
+                          : c == ARRAY       ? t.array("counter_t", root)
+                                             : t.derived("counter_t", root);
+            std::string name = "sample_" + std::to_string(rank);
+            tag_t *p = t.probe(name.c_str(), {{k.time_delta, "time_delta"}, {type, "value"}});
+            uint32_t ktid = KTID + 0x100 * (uint32_t)rank;
+            std::vector<event> events;
+            int64_t time = 1000000 + rank;
+            if (c == ARRAY) {
+                std::vector<uint64_t> elements(values[rank].begin(), values[rank].end());
+                events.push_back(event{p, k.ksched, dmg::kernel_sched(ktid, time), {0, 0}, {elements}});
+            } else {
+                for (int64_t v : values[rank])
+                    events.push_back(event{p, k.ksched, dmg::kernel_sched(ktid, time += 1000),
+                                           {0, (uint64_t)v}});
+            }
+            ASSERT_TRUE(t.write(m.file(rank), events));
+        }
+        run_result r = m.merge({m.file(0), m.file(1)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(check(m.out).status, 0);
+        // Each probe's values in file order, one line per probe.
+        static const char values_of[] =
+            "import sys\n"
+            "sys.path.insert(0, sys.argv[1])\n"
+            "import xyldecode\n"
+            "f = xyldecode.parse(sys.argv[2])\n"
+            "for name in ('sample_0', 'sample_1'):\n"
+            "    vals = []\n"
+            "    for r in f.records_of(name):\n"
+            "        v = r.slots['value']\n"
+            "        if isinstance(v, dict):\n"
+            "            vals += f.record_at(v['target']).elements\n"
+            "        else:\n"
+            "            vals.append(v)\n"
+            "    print(name, *vals)\n";
+        run_result d = xtest::run({"python3", "-c", values_of, test_dir(), m.out});
+        ASSERT_EQ(d.status, 0) << d.err;
+        std::string want;
+        for (int rank = 0; rank < 2; rank++) {
+            want += "sample_" + std::to_string(rank);
+            for (int64_t v : values[rank])
+                want += " " + std::to_string(v);
+            want += "\n";
+        }
+        EXPECT_EQ(d.out, want);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The time-delta slot and repeated slot names
 // ---------------------------------------------------------------------------

@@ -22,12 +22,15 @@ namespace dmg {
 
 // One event: its probe and schedule types, the values of the schedule
 // record's slots after the tag, and of the event's slots after the tag
-// (time_delta first).
+// (time_delta first; array slots take a place there too), and the elements
+// of its array slots in slot order, each written as an array record of its
+// own.
 struct event {
     tag_t *probe;
     tag_t *sched;
     std::vector<uint64_t> sched_values;
     std::vector<uint64_t> values;
+    std::vector<std::vector<uint64_t>> arrays = {};
 };
 
 // The types of one file. Tags are process-wide: a new trace forgets the
@@ -43,6 +46,12 @@ struct trace {
     tag_t *derived(const char *name, tag_t *base)
     {
         tag_t *t = init_derived_tag(tag_alloc(), name, base);
+        tagdir_put(t);
+        return t;
+    }
+    tag_t *array(const char *name, tag_t *element)
+    {
+        tag_t *t = init_array_tag(tag_alloc(), name, element);
         tagdir_put(t);
         return t;
     }
@@ -88,11 +97,37 @@ struct trace {
             int64_t off = int64_t(s.r_off) - int64_t(r.r_off);
             xyl_set_ref32(&r, 0, (uint32_t(e.probe->tag_id | 1u) << 16) | (uint32_t(off) & 0xfffcu) | 1u);
             set_values(&r, e.probe, e.values);
+            if (!put_arrays(w, &r, e.probe, e.arrays))
+                return false;
             xylw_commit(w);
         }
         xylw_close(w);
         xylw_free(w);
         return close(fd) == 0;
+    }
+
+    // The array slots of the record, in order, refer to array records
+    // holding arrays[k]'s elements big-endian in the element type's width.
+    static bool put_arrays(xylw_t *w, xylw_rec_t *rec, tag_t *t,
+                           const std::vector<std::vector<uint64_t>> &arrays)
+    {
+        tag_t *base = tag_get_base(t);
+        size_t k = 0;
+        for (size_t i = 1; i < base->slots.size() && k < arrays.size(); i++) {
+            const tag_slot &s = base->slots[i];
+            tag_t *array_tag = tag_get_base(s.slot_tag);
+            if (!tag_has_prop(array_tag, &g_array_tag))
+                continue;
+            uint32_t width = tag_get_refsize(tag_get_base(array_tag->base));
+            std::vector<uint8_t> bytes;
+            for (uint64_t v : arrays[k++])
+                for (uint32_t b = width; b-- > 0;)
+                    bytes.push_back(uint8_t(v >> (8 * b)));
+            if (!xyl_set_bytes(w, rec, s.slot_off, array_tag, bytes.data(),
+                               uint32_t(bytes.size())))
+                return false;
+        }
+        return true;
     }
 
     // Slot i + 1 gets values[i], in its width; reference slots are left 0.
