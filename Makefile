@@ -9,13 +9,15 @@ FUZZ_SECONDS ?= 20
 
 .PHONY: all deps configure test test-asan bench fuzz demo clean
 
-all: deps configure
+# configure waits for deps, so that under -j CMake never runs beside the
+# installation of what it looks for.
+all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
 	@scripts/install-deps
 
-configure:
+configure: deps
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 test: all

@@ -82,7 +82,7 @@ std::vector<double> run_minimal_times(int runs, const std::string &dir)
         opt.cwd = dir;
         opt.timeout = 30;
         opt.stop_when = [](const WindowEvents &ev) { return saw(ev, "map Minimal"); };
-        ViewerRun r = run_viewer(MOTIF_MINIMAL_BIN, {}, opt, "bench_motif_minimal");
+        ViewerRun r = run_viewer(MOTIF_MINIMAL_BIN, {}, opt, "motif_minimal");
         double a = time_of(r, "Minimal");
         if (a >= 0)
             v.push_back(a * 1000);

@@ -1,6 +1,7 @@
-// bench_motif_minimal: the smallest Motif program, one form in an
-// application shell titled "Minimal", for the start-up benchmark to compare
-// with.
+// motif_minimal: the smallest Motif program, one form in an application
+// shell titled "Minimal", for the start-up benchmark to compare with. It is
+// no benchmark of its own (it runs until it is ended), so its name is not
+// one of a benchmark's.
 #include <Xm/Form.h>
 #include <Xm/Xm.h>
 
