@@ -12,7 +12,7 @@
 //                                    separate client polling its pixels sees it
 //   xylview_<n>_library_load_ms      in process: xylu_load_tracefile alone
 //   xylview_<n>_viewer_steps_ms      in process: load_tracefile minus the
-//                                    library's load
+//                                    library's load (the best of three)
 //   xylview_<n>_first_render_ms      in process: from the end of the load to
 //                                    idle plus XSync
 //   xylview_<n>_zoom_in_out_ms       best of 3: the whole range to 1/1000 of
@@ -177,12 +177,20 @@ int main(int argc, char **argv)
     for (size_t k = 0; k < sizes.size(); k++) {
         const std::string &path = files[k];
         long n = sizes[k];
-        auto t = clk::now();
-        xylu_tracefile *tf = xylu_loaded_tracefile(xylu_load_tracefile(path.c_str()));
-        double lib_ms = ms_since(t);
-        xylu_unload_tracefile(tf);
+        // The library's share is the best of three loads: one timing of
+        // each side alone is noisy enough on a busy machine to make the
+        // difference below negative, and the best load gives an upper
+        // estimate of the viewer's own steps.
+        double lib_ms = 0;
+        for (int i = 0; i < 3; i++) {
+            auto t = clk::now();
+            xylu_tracefile *tf = xylu_loaded_tracefile(xylu_load_tracefile(path.c_str()));
+            double ms = ms_since(t);
+            lib_ms = i == 0 ? ms : std::min(lib_ms, ms);
+            xylu_unload_tracefile(tf);
+        }
         std::string p = path;
-        t = clk::now();
+        auto t = clk::now();
         load_tracefile(p.data(), nullptr, nullptr);
         double load_ms = ms_since(t);
         t = clk::now();
