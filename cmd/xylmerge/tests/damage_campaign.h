@@ -177,6 +177,25 @@ inline bool copy_block(std::string &d, rng &r, int zero_percent)
     return true;
 }
 
+// One name of the file (chars, length) written over with another of the
+// same list, cut or padded with NULs to its length; what it did.
+inline std::string rename_among(std::string &d, const std::vector<std::pair<size_t, size_t>> &names, rng &r,
+                                const char *what)
+{
+    if (names.size() < 2)
+        return "none";
+    auto [to, len] = pick(r, names);
+    auto [from, flen] = pick(r, names);
+    if (to + len > d.size() || from + flen > d.size())
+        return "none";
+    std::string name = d.substr(from, flen);
+    if (name.size() > len)
+        name.resize(len);
+    for (size_t i = 0; i < len; i++)
+        d[to + i] = i < name.size() ? name[i] : '\0';
+    return std::string(what) + " renamed " + name;
+}
+
 // One change to a trace file; what it did, for the report.
 inline std::string damage_trace(std::string &d, const trace_map &t, rng &r)
 {
@@ -195,34 +214,10 @@ inline std::string damage_trace(std::string &d, const trace_map &t, rng &r)
             d[512 + r.below(end > 512 ? end - 512 : 1)] ^= (char)(1u << r.below(8));
         return "tag-pass bit flips";
     }
-    case 2: {  // a type named as another type of the file
-        if (t.type_names.size() < 2)
-            return "none";
-        auto [to, len] = pick(r, t.type_names);
-        auto [from, flen] = pick(r, t.type_names);
-        if (to + len > d.size() || from + flen > d.size())
-            return "none";
-        std::string name = d.substr(from, flen);
-        if (name.size() > len)
-            name.resize(len);
-        for (size_t i = 0; i < len; i++)
-            d[to + i] = i < name.size() ? name[i] : '\0';
-        return "type renamed " + name;
-    }
-    case 3: {  // a slot named as another slot
-        if (t.slot_names.size() < 2)
-            return "none";
-        auto [to, len] = pick(r, t.slot_names);
-        auto [from, flen] = pick(r, t.slot_names);
-        if (to + len > d.size() || from + flen > d.size())
-            return "none";
-        std::string name = d.substr(from, flen);
-        if (name.size() > len)
-            name.resize(len);
-        for (size_t i = 0; i < len; i++)
-            d[to + i] = i < name.size() ? name[i] : '\0';
-        return "slot renamed " + name;
-    }
+    case 2:  // a type named as another type of the file
+        return rename_among(d, t.type_names, r, "type");
+    case 3:  // a slot named as another slot
+        return rename_among(d, t.slot_names, r, "slot");
     case 4: {  // a slot of another type
         if (t.slot_type_refs.empty() || t.type_ref_words.empty())
             return "none";

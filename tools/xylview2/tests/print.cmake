@@ -5,7 +5,7 @@ add_library(xylview_cups_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/cups_fixture.c
 target_include_directories(xylview_cups_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 xyl_add_gtest(xylview_printrun_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/printrun_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/printrun_test.cpp ${CMAKE_CURRENT_LIST_DIR}/paths_fixture.cpp
   LIBS xylview_core xylview_cups_fixture)
 target_compile_definitions(xylview_printrun_test PRIVATE
   XYL_PRINT_STANDIN="$<TARGET_FILE:xylview_print_standin>")

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cups_fixture.h"
+#include "paths_fixture.h"
 #include "printrun.h"
 
 namespace {
@@ -30,22 +31,6 @@ std::string read_all(const std::string &path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// A private folder, removed when the test process ends.
-std::string tmpdir()
-{
-    static std::string made;
-    char t[] = "/tmp/xylprXXXXXX";
-    if (!mkdtemp(t))
-        return "";
-    if (made.empty())
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(made, ec);
-        });
-    made = t;
-    return made;
 }
 
 std::vector<pid_t> read_pids(const std::string &path)
@@ -88,7 +73,7 @@ TEST(PrintRun, ArgumentVectorIsThePrinterAndTheFileOnlyWithNoOtherDescriptor)
         {"laser2", a0 + " [-d] [laser2] [" + file + "]"},
         {"-x my printer;$(touch pwned) `id`", a0 + " [-d] [-x my printer;$(touch pwned) `id`] [" + file + "]"},
     };
-    std::string dir = tmpdir();
+    std::string dir = paths_fixture_tmpdir();
     // A descriptor the viewer left inheritable (as a library might).
     int leak = open("/dev/null", O_RDONLY);
     ASSERT_GE(leak, 3);
@@ -140,7 +125,7 @@ TEST(PrintRun, MessageLineForOutputSilenceAndFailure)
 // child and no word of a command that had not ended.
 TEST(PrintRun, CommandThatExitsIsDoneThoughItsChildHoldsTheOutput)
 {
-    std::string dir = tmpdir();
+    std::string dir = paths_fixture_tmpdir();
     std::string pids = dir + "/pids";
     setenv("XYL_PRINT_SAY", "request id is cap-7 (1 file(s))\n", 1);
     setenv("XYL_PRINT_FORK", "30", 1);
@@ -159,7 +144,7 @@ TEST(PrintRun, CommandThatExitsIsDoneThoughItsChildHoldsTheOutput)
 // its group (the child it started too).
 TEST(PrintRun, HangingCommandIsEndedWithItsChildrenAfterTheLimit)
 {
-    std::string dir = tmpdir();
+    std::string dir = paths_fixture_tmpdir();
     std::string pids = dir + "/pids";
     setenv("XYL_PRINT_SLEEP", "30", 1);
     setenv("XYL_PRINT_FORK", "30", 1);
@@ -181,7 +166,7 @@ TEST(PrintRun, LpWithoutSchedulerShowsItsOwnMessages)
 {
     if (access("/usr/bin/lp", X_OK) != 0)
         GTEST_SKIP() << "/usr/bin/lp is not installed";
-    std::string dir = tmpdir();
+    std::string dir = paths_fixture_tmpdir();
     setenv("CUPS_SERVER", (dir + "/no-such-socket").c_str(), 1);
     std::string file = dir + "/f.txt";
     std::ofstream(file) << "text\n";

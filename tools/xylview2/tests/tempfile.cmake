@@ -1,7 +1,7 @@
 # The viewer's temporary files: made, removed, kept from a forked child's
 # signal (no X); and removed when the viewer is ended by a signal (X).
 xyl_add_gtest(xylview_tempfile_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tempfile_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tempfile_test.cpp ${CMAKE_CURRENT_LIST_DIR}/paths_fixture.cpp
   LIBS xylview_core)
 
 # The viewer ended by a signal while its report and a print job's file

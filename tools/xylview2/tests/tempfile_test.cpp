@@ -17,25 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "paths_fixture.h"
 #include "tempfile.h"
 
 namespace {
-
-// A private folder, removed when the test process ends.
-std::string tmpdir()
-{
-    static std::string made;
-    char t[] = "/tmp/xyltfXXXXXX";
-    if (!mkdtemp(t))
-        return "";
-    if (made.empty())
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(made, ec);
-        });
-    made = t;
-    return made;
-}
 
 bool exists(const std::string &path)
 {
@@ -46,7 +31,7 @@ bool exists(const std::string &path)
 
 TEST(TempFile, PrivateInAnAbsoluteTmpdirAndRemoved)
 {
-    std::string dir = tmpdir();
+    std::string dir = paths_fixture_tmpdir();
     setenv("TMPDIR", dir.c_str(), 1);
     std::string path;
     int fd = tempfile_make(path);
@@ -72,7 +57,7 @@ TEST(TempFile, PrivateInAnAbsoluteTmpdirAndRemoved)
 
 TEST(TempFile, RefusedForALongFolderNameOrWhenEveryPlaceIsTaken)
 {
-    std::string dir = tmpdir();
+    std::string dir = paths_fixture_tmpdir();
     std::string path;
     setenv("TMPDIR", ("/" + std::string(5000, 'd')).c_str(), 1);
     errno = 0;
@@ -118,7 +103,7 @@ TEST(TempFile, AnIgnoredSignalStaysIgnored)
 // and leaves the files of the process that made them.
 TEST(TempFile, AForkedChildEndedByASignalLeavesTheFiles)
 {
-    std::string dir = tmpdir();
+    std::string dir = paths_fixture_tmpdir();
     setenv("TMPDIR", dir.c_str(), 1);
     tempfile_catch_signals();
     std::string path;
