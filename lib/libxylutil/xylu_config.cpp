@@ -123,6 +123,7 @@ static bool s_ask_helper(const char *path, config_outcome *out);
 [[noreturn]] static void s_helper(int fd, pid_t parent);
 [[noreturn]] static void s_child(const char *path, int reply_fd, pid_t parent);
 static void s_child_reset_signals();
+static void s_close_inherited(int keep);
 static void s_child_limit_memory();
 [[noreturn]] static void s_child_exit_proc(ClientData status);
 [[noreturn]] static void s_child_panic(const char *format, ...);
@@ -541,6 +542,7 @@ static bool s_ask_helper(const char *path, config_outcome *out)
 [[noreturn]] static void s_helper(int fd, pid_t parent)
 {
     s_helper_socket = fd;
+    s_close_inherited(fd);
     s_child_reset_signals();
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
@@ -665,11 +667,7 @@ static int s_reply_fd = -1;
 [[noreturn]] static void s_child(const char *path, int reply_fd, pid_t parent)
 {
     s_reply_fd = reply_fd;
-    // The sockets between the caller and the helper are theirs: a child
-    // that holds one would hide the end of either.
-    for (int fd : {s_helper_fd, s_helper_socket})
-        if (fd >= 0)
-            close(fd);
+    s_close_inherited(reply_fd);
     s_child_reset_signals();
     // A child left behind by a parent that ended is stopped with it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -691,6 +689,18 @@ static int s_reply_fd = -1;
     s_read_intervals(interp, "match_interval", 4, &body);
     s_read_intervals(interp, "interval", 2, &body);
     s_child_send('D', body);
+}
+
+// Of what the caller had open (its display connection, its traces, the
+// sockets between the caller and the helper, pipes of commands it runs),
+// the child keeps only the standard channels and its own descriptor: a
+// script has no business with the others, and a child that held one would
+// hide its end from whoever waits for it.
+static void s_close_inherited(int keep)
+{
+    if (keep > 3)
+        close_range(3, (unsigned)keep - 1, 0);
+    close_range((unsigned)std::max(keep + 1, 3), ~0U, 0);
 }
 
 // The parent's handlers (which may remove its files) and blocked signals

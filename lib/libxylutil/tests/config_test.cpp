@@ -2,6 +2,8 @@
 // read from fixture scripts over hand-made and xylgen traces. The tables'
 // registries are process-wide: every test runs in its own process.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -316,6 +318,28 @@ TEST(Config, SymtabOverAMergedJob)
 // A script that ends its process, from an interpreter it makes, from a
 // procedure that replaces a command the reading calls after it, or by a
 // signal, delivers nothing; the reading process goes on.
+// The script's process holds the standard channels and its reply pipe,
+// none of what the reader's process had open beside them.
+TEST(Config, TheScriptHoldsNoneOfTheCallersDescriptors)
+{
+    temp_dir d;
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    int file = open(d.file("held").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    // The folder that glob reads is open while it lists it.
+    result r = read_script(d, "set n 0\n"
+                              "foreach fd [glob -tails -directory /proc/self/fd *] {\n"
+                              "    if {$fd > 2} {incr n}\n"
+                              "}\n"
+                              "set interval(fds) [list open$n b]\n");
+    ASSERT_EQ(r.intervals.size(), 1u) << r.err;
+    EXPECT_EQ(std::get<1>(r.intervals[0]), "open2");
+    close(p[0]);
+    close(p[1]);
+    close(file);
+}
+
 TEST(Config, ScriptsThatEndTheirProcessAreReported)
 {
     struct {
