@@ -8,7 +8,42 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// The viewer's windows come and go while another client walks or reads
+// them (a menu popped down, a dialog unmapped): a request on a window that
+// is gone gives BadWindow or BadMatch, which would end this client through
+// Xlib's default handler. While a walk or a read runs, such errors only
+// make the request fail; the caller tries again or reports it.
+int s_ignore_error(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+struct errors_ignored {
+    Display *d;
+    int (*old)(Display *, XErrorEvent *);
+    explicit errors_ignored(Display *display) : d(display), old(XSetErrorHandler(s_ignore_error)) {}
+    ~errors_ignored()
+    {
+        XSync(d, False);
+        XSetErrorHandler(old);
+    }
+};
+
+Window s_find_window(Display *d, Window w, const std::string &prefix, bool viewable_only);
+
+} // namespace
+
 Window xshot_find_window(Display *d, Window w, const std::string &prefix, bool viewable_only)
+{
+    errors_ignored quiet(d);
+    return s_find_window(d, w, prefix, viewable_only);
+}
+
+namespace {
+
+Window s_find_window(Display *d, Window w, const std::string &prefix, bool viewable_only)
 {
     char *name = nullptr;
     if (XFetchName(d, w, &name) && name) {
@@ -24,14 +59,17 @@ Window xshot_find_window(Display *d, Window w, const std::string &prefix, bool v
         return 0;
     Window found = 0;
     for (unsigned i = 0; i < n && !found; i++)
-        found = xshot_find_window(d, kids[i], prefix, viewable_only);
+        found = s_find_window(d, kids[i], prefix, viewable_only);
     if (kids)
         XFree(kids);
     return found;
 }
 
+} // namespace
+
 bool xshot_grab(Display *d, Window win, xshot_image *out)
 {
+    errors_ignored quiet(d);
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, win, &a) || a.map_state != IsViewable)
         return false;

@@ -15,7 +15,9 @@ struct xshot_image {
 };
 
 // The first window under w whose name starts with prefix; with
-// viewable_only, only one that is viewable. 0 when there is none.
+// viewable_only, only one that is viewable. 0 when there is none. Windows
+// that vanish during the walk are passed over (their X errors are ignored
+// while it runs), as they are while xshot_grab reads a window.
 Window xshot_find_window(Display *d, Window w, const std::string &prefix, bool viewable_only);
 
 // The pixels of the viewable window win as RGB (through its visual's masks
