@@ -201,20 +201,32 @@ static bool s_whole(const std::string &got)
 // the pipe, the reply grows past its bound or the deadline passes.
 enum reply_end { REPLY_WHOLE, REPLY_CLOSED, REPLY_TOO_LONG, REPLY_LATE };
 
+// Waits until fd can be read (1), the deadline passes (0) or poll fails
+// (-1).
+static int s_wait_readable(int fd, double deadline)
+{
+    for (;;) {
+        double left = deadline - s_now();
+        if (left <= 0)
+            return 0;
+        struct pollfd p = {fd, POLLIN, 0};
+        int n = poll(&p, 1, (int)(left * 1000) + 1);
+        if (n > 0)
+            return 1;
+        if (n < 0 && errno != EINTR)
+            return -1;
+        // Interrupted, or woken a little early: the deadline is checked above.
+    }
+}
+
 static reply_end s_read_reply(int fd, double deadline, std::string *got)
 {
     char buf[65536];
     for (;;) {
-        double left = deadline - s_now();
-        if (left <= 0)
+        int ready = s_wait_readable(fd, deadline);
+        if (ready == 0)
             return REPLY_LATE;
-        struct pollfd p = {fd, POLLIN, 0};
-        int n = poll(&p, 1, (int)(left * 1000) + 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            continue;  // the deadline is checked above
-        if (n < 0)
+        if (ready < 0)
             return REPLY_CLOSED;
         ssize_t r = read(fd, buf, sizeof buf);
         if (r < 0 && (errno == EINTR || errno == EAGAIN))
@@ -361,17 +373,8 @@ static bool s_read_full(int fd, void *buf, size_t n, double deadline)
 {
     char *p = static_cast<char *>(buf);
     while (n > 0) {
-        if (deadline > 0) {
-            double left = deadline - s_now();
-            if (left <= 0)
-                return false;
-            struct pollfd pf = {fd, POLLIN, 0};
-            int r = poll(&pf, 1, (int)(left * 1000) + 1);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                continue;
-        }
+        if (deadline > 0 && s_wait_readable(fd, deadline) <= 0)
+            return false;
         ssize_t r = read(fd, p, n);
         if (r < 0 && errno == EINTR)
             continue;
