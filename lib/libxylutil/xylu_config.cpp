@@ -400,6 +400,18 @@ static bool s_write_full(int fd, const std::string &data)
     return true;
 }
 
+// A message of one buffer with room for descriptors passed beside it.
+static struct msghdr s_message(struct iovec *iov, char *control, size_t control_size)
+{
+    struct msghdr msg;
+    memset(&msg, 0, sizeof msg);
+    msg.msg_iov = iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = control_size;
+    return msg;
+}
+
 // Sends the request with our standard output and error (the child writes
 // to ours, not to those the helper was made with).
 static bool s_send_request(int fd, const std::string &request)
@@ -408,12 +420,7 @@ static bool s_send_request(int fd, const std::string &request)
     char control[CMSG_SPACE(sizeof fds)];
     memset(control, 0, sizeof control);
     struct iovec iov = {const_cast<char *>(request.data()), request.size()};
-    struct msghdr msg;
-    memset(&msg, 0, sizeof msg);
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
+    struct msghdr msg = s_message(&iov, control, sizeof control);
     struct cmsghdr *c = CMSG_FIRSTHDR(&msg);
     c->cmsg_level = SOL_SOCKET;
     c->cmsg_type = SCM_RIGHTS;
@@ -435,12 +442,7 @@ static bool s_receive_request(int fd, uint32_t *len, int std_fds[2])
     std_fds[0] = std_fds[1] = -1;
     char control[CMSG_SPACE(2 * sizeof(int))];
     struct iovec iov = {len, sizeof *len};
-    struct msghdr msg;
-    memset(&msg, 0, sizeof msg);
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
+    struct msghdr msg = s_message(&iov, control, sizeof control);
     ssize_t r;
     do
         r = recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);

@@ -304,18 +304,8 @@ inline void start_run(damage_run &v)
     v.pid = fork();
     if (v.pid == 0) {
         setpgid(0, 0);
-        int in = open("/dev/null", O_RDONLY);
-        int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || fo < 0 || fe < 0)
-            _exit(126);
-        dup2(in, 0);
-        dup2(fo, 1);
-        dup2(fe, 2);
-        for (const std::string &e : v.env) {
-            size_t eq = e.find('=');
-            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
+        xtest::child_std_files(out, err);
+        xtest::child_setenv(v.env);
         for (const std::string &name : v.unset)
             unsetenv(name.c_str());
         execv(v.program.c_str(), args.data());

@@ -145,6 +145,30 @@ inline std::vector<char *> c_strings(std::vector<std::string> &args)
     return p;
 }
 
+// In a forked child before exec: standard input from /dev/null, standard
+// output and error into the files out and err (made 0600); the child ends
+// with status 126 when one cannot be opened.
+inline void child_std_files(const std::string &out, const std::string &err)
+{
+    int in = open("/dev/null", O_RDONLY);
+    int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || fo < 0 || fe < 0)
+        _exit(126);
+    dup2(in, 0);
+    dup2(fo, 1);
+    dup2(fe, 2);
+}
+
+// In a forked child before exec: sets each NAME=VALUE of env.
+inline void child_setenv(const std::vector<std::string> &env)
+{
+    for (const std::string &e : env) {
+        size_t eq = e.find('=');
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+}
+
 // Runs argv[0] (a path, or a name looked up in PATH) with argv, standard
 // input from /dev/null, LC_ALL=C and without the variables that make the
 // merge command talk or wait; waits, and returns its status and output.
@@ -159,21 +183,11 @@ inline run_result run(std::vector<std::string> argv, const run_opts &o = {})
     if (pid < 0)
         return r;
     if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || fo < 0 || fe < 0)
-            _exit(126);
-        dup2(in, 0);
-        dup2(fo, 1);
-        dup2(fe, 2);
+        child_std_files(out, err);
         setenv("LC_ALL", "C", 1);
         unsetenv("VARDOVERBOSE");
         unsetenv("XYLMERGEWAITFORATTACH");
-        for (const std::string &e : o.env) {
-            size_t eq = e.find('=');
-            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
+        child_setenv(o.env);
         if (o.umask_value >= 0)
             umask((mode_t)o.umask_value);
         if (o.fsize_limit >= 0) {

@@ -35,17 +35,36 @@ template <typename T> T entry(void *h, const char *name)
     return reinterpret_cast<T>(p);
 }
 
-// Loads the LSF module with "lsf.existing" set to existing and lists job
-// number's pids, with the record on standard error; exits 0 when the last
-// pid is last_pid, or, with last_pid 0, when the job is not there.
-void lsf_list_existing(const char *existing, int number, int last_pid)
+// In a child process: loads the stand-in launch system lib with the
+// setting key ("lsf.existing", "kjm.existing") at existing, the record on
+// standard error. The process ends with status 2 when it cannot be loaded.
+void *load_stand(const char *lib, const char *key, const char *existing)
 {
     vh_record_echo(stderr);
-    vh_set("lsf.existing", existing);
-    void *h = dlopen(VARDO_LSF_STAND, RTLD_NOW | RTLD_LOCAL);
-    auto list = h ? reinterpret_cast<rte_list_pids_fn>(dlsym(h, "rte_list_pids")) : nullptr;
-    if (!list)
+    vh_set(key, existing);
+    void *h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
+    if (!h)
         _exit(2);
+    return h;
+}
+
+// An entry point of a loaded stand-in; the process ends with status 2
+// when it is missing.
+template <typename T> T stand_entry(void *h, const char *name)
+{
+    void *p = dlsym(h, name);
+    if (!p)
+        _exit(2);
+    return reinterpret_cast<T>(p);
+}
+
+// Lists the pids of job number with "lsf.existing" set to existing; exits
+// 0 when the last pid is last_pid, or, with last_pid 0, when the job is not
+// there.
+void lsf_list_existing(const char *existing, int number, int last_pid)
+{
+    void *h = load_stand(VARDO_LSF_STAND, "lsf.existing", existing);
+    auto list = stand_entry<rte_list_pids_fn>(h, "rte_list_pids");
     int *pids = nullptr, count = 0;
     rte_job_id job = {RTE_JOB_BY_NUMBER, {number}};
     int rc = list(job, &pids, &count);
@@ -56,29 +75,20 @@ void lsf_list_existing(const char *existing, int number, int last_pid)
 // submission is refused.
 void lsf_submit_after(const char *existing)
 {
-    vh_record_echo(stderr);
-    vh_set("lsf.existing", existing);
-    void *h = dlopen(VARDO_LSF_STAND, RTLD_NOW | RTLD_LOCAL);
-    auto submit = h ? reinterpret_cast<rte_submit_fn>(dlsym(h, "rte_submit")) : nullptr;
-    if (!submit)
-        _exit(2);
+    void *h = load_stand(VARDO_LSF_STAND, "lsf.existing", existing);
+    auto submit = stand_entry<rte_submit_fn>(h, "rte_submit");
     char prog[] = "/bin/prog";
     char *argv[] = {prog, nullptr};
     rte_job_id none = {RTE_JOB_BY_NUMBER, {0}};
     _exit(submit("", 1, 1, argv, nullptr, none, 0) == -1 ? 0 : 1);
 }
 
-// Loads the KJM runtime with "kjm.existing" set to existing and asks for
-// rank of task tid, with the record on standard error; exits 0 when its pid
-// is pid, or, with pid 0, when the task is not there.
+// Asks for rank of task tid with "kjm.existing" set to existing; exits 0
+// when its pid is pid, or, with pid 0, when the task is not there.
 void kjm_pid_of_existing(const char *existing, int tid, int rank, int pid)
 {
-    vh_record_echo(stderr);
-    vh_set("kjm.existing", existing);
-    void *h = dlopen(VARDO_KJM_STAND, RTLD_NOW | RTLD_LOCAL);
-    auto to_pid = h ? reinterpret_cast<kjm_tid_to_pid_fn>(dlsym(h, "JXRTE_tid_to_pid")) : nullptr;
-    if (!to_pid)
-        _exit(2);
+    void *h = load_stand(VARDO_KJM_STAND, "kjm.existing", existing);
+    auto to_pid = stand_entry<kjm_tid_to_pid_fn>(h, "JXRTE_tid_to_pid");
     int got = 0;
     int rc = to_pid(tid, rank, &got);
     _exit((pid ? rc == 0 && got == pid : rc == -1) ? 0 : 1);
@@ -88,13 +98,9 @@ void kjm_pid_of_existing(const char *existing, int tid, int rank, int pid)
 // is refused.
 void kjm_spawn_after(const char *existing)
 {
-    vh_record_echo(stderr);
-    vh_set("kjm.existing", existing);
-    void *h = dlopen(VARDO_KJM_STAND, RTLD_NOW | RTLD_LOCAL);
-    auto spawn = h ? reinterpret_cast<kjm_spawn_fn>(dlsym(h, "JXRTE_spawn")) : nullptr;
-    auto to_pid = h ? reinterpret_cast<kjm_tid_to_pid_fn>(dlsym(h, "JXRTE_tid_to_pid")) : nullptr;
-    if (!spawn || !to_pid)
-        _exit(2);
+    void *h = load_stand(VARDO_KJM_STAND, "kjm.existing", existing);
+    auto spawn = stand_entry<kjm_spawn_fn>(h, "JXRTE_spawn");
+    auto to_pid = stand_entry<kjm_tid_to_pid_fn>(h, "JXRTE_tid_to_pid");
     int pid = 0;
     to_pid(1, 0, &pid);  // makes the existing task
     char prog[] = "/bin/prog";
